@@ -1,0 +1,107 @@
+// Argument helpers and output of tessarine-cli.
+#include "CliContext.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <cstdio>
+
+namespace {
+
+// The usual client file names of each settings key.
+const QMap<QString, QString> &clientFileNames()
+{
+    static const QMap<QString, QString> names = {
+        {QStringLiteral("ArtMul"), QStringLiteral("art.mul")},
+        {QStringLiteral("ArtIdxMul"), QStringLiteral("artidx.mul")},
+        {QStringLiteral("GumpArtMul"), QStringLiteral("gumpart.mul")},
+        {QStringLiteral("GumpIdxMul"), QStringLiteral("gumpidx.mul")},
+        {QStringLiteral("TexMapsMul"), QStringLiteral("texmaps.mul")},
+        {QStringLiteral("TexIdxMul"), QStringLiteral("texidx.mul")},
+        {QStringLiteral("TiledataMul"), QStringLiteral("tiledata.mul")},
+        {QStringLiteral("HuesMul"), QStringLiteral("hues.mul")},
+        {QStringLiteral("RadarColMul"), QStringLiteral("radarcol.mul")},
+    };
+    return names;
+}
+
+} // namespace
+
+QString CliContext::arg(int i) const
+{
+    if (i >= positional.size())
+        throw CliUsageError(QStringLiteral("missing argument %1 (see --help)").arg(i + 1));
+    return positional.at(i);
+}
+
+void CliContext::requireArgs(int min, int max) const
+{
+    if (positional.size() < min)
+        throw CliUsageError(QStringLiteral("too few arguments (see --help)"));
+    if (max >= 0 && positional.size() > max)
+        throw CliUsageError(QStringLiteral("too many arguments: \"%1\" (see --help)").arg(positional.at(max)));
+}
+
+qint64 CliContext::parseNumber(const QString &text)
+{
+    QString t = text.trimmed();
+    bool negative = false;
+    if (t.startsWith(u'-')) {
+        negative = true;
+        t.remove(0, 1);
+    }
+    bool ok = false;
+    qint64 v = 0;
+    if (t.startsWith(QStringLiteral("0x"), Qt::CaseInsensitive))
+        v = t.mid(2).toLongLong(&ok, 16);
+    else if (t.startsWith(u'$'))
+        v = t.mid(1).toLongLong(&ok, 16);
+    else if (!t.isEmpty() && t.at(0).isDigit())
+        v = t.toLongLong(&ok, 10);
+    if (!ok)
+        throw CliUsageError(QStringLiteral("\"%1\" is not a number").arg(text));
+    return negative ? -v : v;
+}
+
+QString CliContext::findCaseInsensitive(const QString &dir, const QString &name)
+{
+    const QString exact = QDir(dir).filePath(name);
+    if (QFileInfo::exists(exact))
+        return exact;
+    const QStringList entries = QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString &e : entries)
+        if (e.compare(name, Qt::CaseInsensitive) == 0)
+            return QDir(dir).filePath(e);
+    return exact;
+}
+
+QString CliContext::clientFile(const QString &key) const
+{
+    if (explicitFiles.contains(key))
+        return explicitFiles.value(key);
+    if (clientDir.isEmpty())
+        throw CliUsageError(QStringLiteral("no client files given: use --client DIR or --set %1=PATH").arg(key));
+    return findCaseInsensitive(clientDir, clientFileNames().value(key));
+}
+
+void CliContext::print(const QJsonValue &value)
+{
+    QByteArray out;
+    if (value.isArray())
+        out = QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact);
+    else if (value.isObject())
+        out = QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact);
+    else {
+        // A bare scalar: let the array serializer quote and escape it.
+        const QByteArray wrapped = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
+        out = wrapped.mid(1, wrapped.size() - 2);
+    }
+    out.append('\n');
+    std::fwrite(out.constData(), 1, size_t(out.size()), stdout);
+    std::fflush(stdout);
+}
+
+void CliContext::warn(const QString &message)
+{
+    std::fprintf(stderr, "tessarine-cli: warning: %s\n", message.toLocal8Bit().constData());
+}

@@ -1,0 +1,74 @@
+// What every tessarine-cli command gets: its arguments, options and output helpers.
+#pragma once
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <stdexcept>
+
+// Wrong usage: exit status 1.
+class CliUsageError : public std::runtime_error
+{
+public:
+    explicit CliUsageError(const QString &message)
+        : std::runtime_error(message.toStdString())
+        , text(message)
+    {
+    }
+    QString text;
+};
+
+class CliContext
+{
+public:
+    QStringList positional;          // arguments after the command words
+    QMap<QString, QString> values;   // --option VALUE (last wins)
+    QMap<QString, QStringList> multi; // every value of repeatable options
+    QStringList flags;               // --flag
+    QString clientDir;
+    QMap<QString, QString> explicitFiles; // --set KEY=PATH
+    bool readOnly = false;
+
+    // Positional argument i; usage error when missing.
+    QString arg(int i) const;
+    qint64 number(int i) const { return parseNumber(arg(i)); }
+    int argCount() const { return int(positional.size()); }
+    void requireArgs(int min, int max = -1) const;
+    bool hasFlag(const QString &f) const { return flags.contains(f); }
+    bool hasValue(const QString &o) const { return values.contains(o); }
+    QString value(const QString &o, const QString &def = {}) const { return values.value(o, def); }
+    qint64 numberOption(const QString &o, qint64 def) const { return values.contains(o) ? parseNumber(values[o]) : def; }
+
+    // Path of a client file by its settings key (ArtMul, ...): --set wins over
+    // --client; names inside the client directory match case-insensitively.
+    QString clientFile(const QString &key) const;
+
+    // Decimal, 0x-prefixed or $-prefixed hexadecimal; usage error otherwise.
+    static qint64 parseNumber(const QString &text);
+    // Finds name in dir ignoring letter case when the exact name is missing.
+    static QString findCaseInsensitive(const QString &dir, const QString &name);
+
+    static void print(const QJsonValue &value);
+    static void warn(const QString &message);
+};
+
+struct CliCommand
+{
+    QString words;               // "raw list", "demo"
+    QString usage;               // argument synopsis
+    QString help;                // one line
+    QStringList valueOptions;    // options taking a value, e.g. "--extra"
+    QStringList flagOptions;     // options without a value, e.g. "--flat"
+    bool writes = false;         // refused under --readonly
+    std::function<int(CliContext &)> run;
+};
+
+using CliCommandList = QList<CliCommand>;
+
+// Each section of the command set adds its commands.
+void registerRawCommands(CliCommandList &commands);
+void registerSettingsCommands(CliCommandList &commands);

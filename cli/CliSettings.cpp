@@ -1,0 +1,2 @@
+#include "CliContext.h"
+void registerSettingsCommands(CliCommandList &) {}

@@ -1,0 +1,4 @@
+// The entry base.
+#include "UMulBlock.h"
+
+TMulBlock::~TMulBlock() = default;

@@ -1,0 +1,341 @@
+// Providers: the store rule, listeners and defragmentation.
+#include "UMulProvider.h"
+
+#include "UMulError.h"
+
+#include <QtEndian>
+#include <limits>
+#include <vector>
+
+namespace {
+const char kChangedKey = 0;
+const char kFinishedKey = 0;
+} // namespace
+
+TMulProvider::TMulProvider() = default;
+
+TMulProvider::TMulProvider(TStream *data, bool readOnly)
+    : m_data(data)
+    , m_ownsData(false)
+    , m_readOnly(readOnly)
+{
+}
+
+TMulProvider::TMulProvider(const QString &path, bool readOnly)
+    : m_data(OpenClientFile(path, readOnly))
+    , m_ownsData(true)
+    , m_readOnly(readOnly)
+{
+}
+
+TMulProvider::~TMulProvider()
+{
+    if (m_ownsData)
+        delete m_data;
+}
+
+TStream *TMulProvider::OpenClientFile(const QString &path, bool readOnly)
+{
+    return new TFileStream(path, readOnly ? TFileStream::Mode::ReadOnlyShared : TFileStream::Mode::ReadWriteShared);
+}
+
+qint64 TMulProvider::CalculateOffset(int id)
+{
+    throw EMulError(QStringLiteral("%1: entry %2 has no fixed position").arg(m_data ? m_data->name() : QString()).arg(id));
+}
+
+TMulBlock *TMulProvider::GetData(int id, qint64)
+{
+    throw EMulError(QStringLiteral("%1: entry %2 cannot be read by position").arg(m_data ? m_data->name() : QString()).arg(id));
+}
+
+void TMulProvider::SetData(int, qint64 offset, TMulBlock *block)
+{
+    if (m_readOnly)
+        return;
+    m_data->seek(offset, TSeekOrigin::Begin);
+    block->Write(*m_data);
+}
+
+void TMulProvider::BindEvents(TMulBlock *block)
+{
+    std::weak_ptr<int> alive = m_alive;
+    TMulProvider *self = this;
+    block->OnChanged = TMulBlockEvent(this, &kChangedKey, [alive, self](TMulBlock *b) {
+        if (alive.expired())
+            throw EMulError(QStringLiteral("Entry %1 was not stored: its file has been closed since it was opened.").arg(b->ID));
+        self->DoOnChanged(b);
+    });
+    block->OnFinished = TMulBlockEvent(this, &kFinishedKey, [alive, self](TMulBlock *b) {
+        if (alive.expired())
+            delete b;
+        else
+            self->DoOnFinished(b);
+    });
+}
+
+TMulBlock *TMulProvider::GetBlock(int id)
+{
+    TMulBlock *block = GetData(id, CalculateOffset(id));
+    BindEvents(block);
+    return block;
+}
+
+void TMulProvider::SetBlock(int id, TMulBlock *block)
+{
+    if (m_readOnly)
+        return;
+    SetData(id, CalculateOffset(id), block);
+}
+
+void TMulProvider::DoOnChanged(TMulBlock *block)
+{
+    SetBlock(block->ID, block);
+    ChangeEvents.FireEvent(block);
+}
+
+void TMulProvider::DoOnFinished(TMulBlock *block)
+{
+    FinishedEvents.FireEvent(block);
+    delete block;
+}
+
+// ---- TIndexedMulProvider
+
+TIndexedMulProvider::TIndexedMulProvider(TStream *data, bool readOnly, TStream *index)
+    : TMulProvider(data, readOnly)
+    , m_index(new TBufferedReader(index, false))
+{
+}
+
+TIndexedMulProvider::TIndexedMulProvider(const QString &dataPath, bool readOnly, const QString &indexPath)
+    : TMulProvider(dataPath, readOnly)
+{
+    m_index = new TBufferedReader(OpenClientFile(indexPath, readOnly), true);
+}
+
+TIndexedMulProvider::~TIndexedMulProvider()
+{
+    delete m_index;
+}
+
+qint64 TIndexedMulProvider::CalculateIndexOffset(int id)
+{
+    const qint64 offset = qint64(id) * TGenericIndex::RecordSize;
+    if (id < 0 || offset > std::numeric_limits<qint32>::max())
+        throw EMulError(QStringLiteral("%1: entry ID %2 is out of range").arg(m_index->name()).arg(id));
+    return offset;
+}
+
+TGenericIndex TIndexedMulProvider::ReadIndexEntry(int id)
+{
+    m_index->seek(CalculateIndexOffset(id), TSeekOrigin::Begin);
+    return TGenericIndex(*m_index);
+}
+
+int TIndexedMulProvider::IndexCount() const
+{
+    return static_cast<int>((m_index->size() + TGenericIndex::RecordSize - 1) / TGenericIndex::RecordSize);
+}
+
+TMulBlock *TIndexedMulProvider::GetBlock(int id)
+{
+    TMulBlock *block = nullptr;
+    TGenericIndex *entry = nullptr;
+    GetBlockEx(id, block, entry);
+    delete entry;
+    return block;
+}
+
+void TIndexedMulProvider::GetBlockEx(int id, TMulBlock *&block, TGenericIndex *&entry)
+{
+    m_index->seek(CalculateIndexOffset(id), TSeekOrigin::Begin);
+    auto index = std::make_unique<TGenericIndex>(*m_index);
+    index->ID = id;
+    block = GetData(id, *index);
+    BindEvents(block);
+    entry = index.release();
+}
+
+bool TIndexedMulProvider::Exists(int id)
+{
+    return ReadIndexEntry(id).Lookup != -1;
+}
+
+void TIndexedMulProvider::SetBlock(int id, TMulBlock *block)
+{
+    if (m_readOnly)
+        return;
+    TGenericIndex entry = ReadIndexEntry(id);
+    SetData(id, entry, block);
+    entry.Extra = GetExtra(id, block, entry.Extra);
+    // Data first, index last: a failure before this line leaves the old record valid.
+    m_index->seek(CalculateIndexOffset(id), TSeekOrigin::Begin);
+    entry.Write(*m_index);
+}
+
+void TIndexedMulProvider::SetData(int, TGenericIndex &entry, TMulBlock *block)
+{
+    if (m_readOnly)
+        return;
+    const int n = block->GetSize();
+    if (n == 0) {
+        entry.Lookup = -1;
+        entry.Extra = -1;
+    } else if (n > entry.Size || entry.Lookup == -1 || entry.Lookup < 0) {
+        const qint64 end = m_data->seek(0, TSeekOrigin::End);
+        if (end > std::numeric_limits<qint32>::max() - n)
+            throw EMulError(QStringLiteral("%1: appending entry %2 would grow the file past 2 GiB").arg(m_data->name()).arg(block->ID));
+        entry.Lookup = static_cast<qint32>(end);
+        block->Write(*m_data);
+    } else {
+        m_data->seek(entry.Lookup, TSeekOrigin::Begin);
+        block->Write(*m_data);
+    }
+    entry.Size = n;
+}
+
+qint32 TIndexedMulProvider::GetExtra(int, TMulBlock *, qint32 current)
+{
+    return current;
+}
+
+QByteArray TIndexedMulProvider::ReadEntryBytes(int id, const TGenericIndex &entry)
+{
+    const qint64 dataSize = m_data->size();
+    if (entry.Lookup < 0 || entry.Size < 0 || qint64(entry.Lookup) + entry.Size > dataSize)
+        throw EMulError(QStringLiteral("%1: entry %2 (0x%3) points outside the file (offset %4, size %5, file size %6)")
+                            .arg(m_data->name())
+                            .arg(id)
+                            .arg(id, 0, 16)
+                            .arg(entry.Lookup)
+                            .arg(entry.Size)
+                            .arg(dataSize));
+    m_data->seek(entry.Lookup, TSeekOrigin::Begin);
+    return m_data->readBytes(entry.Size);
+}
+
+namespace {
+
+struct TDefragMove {
+    int id;
+    qint64 from;
+    qint64 to;
+    qint32 size;
+};
+
+// Copies count bytes from offset `from` to offset `to` of one stream.
+void copyWithin(TStream &s, qint64 from, qint64 to, qint64 count, QByteArray &buffer)
+{
+    while (count > 0) {
+        const qint64 n = std::min<qint64>(count, buffer.size());
+        s.seek(from, TSeekOrigin::Begin);
+        s.readBuffer(buffer.data(), n);
+        s.seek(to, TSeekOrigin::Begin);
+        s.writeBuffer(buffer.constData(), n);
+        from += n;
+        to += n;
+        count -= n;
+    }
+}
+
+} // namespace
+
+void TIndexedMulProvider::Defragment(const TMulProgressEvent &progress)
+{
+    if (m_readOnly)
+        return;
+
+    // Plan the new layout from the in-memory index and refuse before touching
+    // anything when a used record cannot be copied.
+    QByteArray records = m_index->cachedBytes();
+    const int count = IndexCount();
+    records.resize(qsizetype(count) * TGenericIndex::RecordSize, '\0');
+    const qint64 dataSize = m_data->size();
+    std::vector<TDefragMove> moves;
+    qint64 newSize = 0;
+    for (int id = 0; id < count; ++id) {
+        const char *r = records.constData() + qsizetype(id) * TGenericIndex::RecordSize;
+        const qint32 lookup = qFromLittleEndian<qint32>(r);
+        const qint32 size = qFromLittleEndian<qint32>(r + 4);
+        if (lookup == -1)
+            continue;
+        if (lookup < 0 || size < 0 || qint64(lookup) + size > dataSize)
+            throw EMulError(QStringLiteral("%1: cannot defragment: entry %2 (0x%3) has offset %4 and size %5, outside the "
+                                           "data file of %6 bytes; nothing was changed")
+                                .arg(m_data->name())
+                                .arg(id)
+                                .arg(id, 0, 16)
+                                .arg(lookup)
+                                .arg(size)
+                                .arg(dataSize));
+        moves.push_back({id, lookup, newSize, size});
+        newSize += size;
+    }
+    if (newSize > std::numeric_limits<qint32>::max())
+        throw EMulError(QStringLiteral("%1: cannot defragment: the entries need more than 2 GiB; nothing was changed").arg(m_data->name()));
+
+    auto setLookups = [&](qint64 base) {
+        for (const TDefragMove &m : moves)
+            qToLittleEndian<qint32>(static_cast<qint32>(base + m.to), records.data() + qsizetype(m.id) * TGenericIndex::RecordSize);
+        // One write: a killed process leaves either the old or the new table.
+        m_index->seek(0, TSeekOrigin::Begin);
+        m_index->writeBuffer(records.constData(), records.size());
+    };
+
+    // Phase 1: copy every entry, packed, behind the old data. The old bytes
+    // and the old index stay valid until the index is switched over.
+    const qint64 staging = std::max(dataSize, newSize);
+    QByteArray buffer(1 << 20, Qt::Uninitialized);
+    try {
+        QByteArray batch;
+        qint64 batchStart = staging;
+        auto flushBatch = [&] {
+            m_data->seek(batchStart, TSeekOrigin::Begin);
+            m_data->writeBuffer(batch.constData(), batch.size());
+            batchStart += batch.size();
+            batch.clear();
+        };
+        std::size_t next = 0;
+        for (int id = 0; id < count; ++id) {
+            if (next < moves.size() && moves[next].id == id) {
+                const TDefragMove &m = moves[next++];
+                if (m.size > buffer.size()) {
+                    flushBatch();
+                    copyWithin(*m_data, m.from, batchStart, m.size, buffer);
+                    batchStart += m.size;
+                } else {
+                    const qsizetype at = batch.size();
+                    batch.resize(at + m.size);
+                    m_data->seek(m.from, TSeekOrigin::Begin);
+                    m_data->readBuffer(batch.data() + at, m.size);
+                    if (batch.size() >= buffer.size())
+                        flushBatch();
+                }
+            }
+            const qint64 pos = qint64(id + 1) * TGenericIndex::RecordSize;
+            if (progress && pos % 1200 == 0)
+                progress(static_cast<int>(m_index->size()), static_cast<int>(pos));
+        }
+        flushBatch();
+        m_data->flushToDisk();
+    } catch (...) {
+        try {
+            m_data->setSize(dataSize);
+        } catch (...) {
+        }
+        throw;
+    }
+
+    // Phase 2: point the index at the staged copies, move them down to the
+    // start of the file, point the index at their final place, cut the file.
+    setLookups(staging);
+    m_index->flushToDisk();
+    copyWithin(*m_data, staging, 0, newSize, buffer);
+    m_data->flushToDisk();
+    setLookups(0);
+    m_index->flushToDisk();
+    m_data->setSize(newSize);
+    if (progress)
+        progress(static_cast<int>(m_index->size()), static_cast<int>(m_index->size()));
+}
