@@ -1,2 +1,115 @@
+// tessarine-cli settings: the records of a settings file.
 #include "CliContext.h"
-void registerSettingsCommands(CliCommandList &) {}
+#include "DataFile.h"
+#include "UMulError.h"
+
+#include <QFileInfo>
+
+namespace {
+
+// The kind option of get/set: exactly one of --string, --int, --bool.
+QString kindOf(const CliContext &ctx)
+{
+    QStringList kinds;
+    for (const QString &k : {QStringLiteral("--string"), QStringLiteral("--int"), QStringLiteral("--bool")})
+        if (ctx.hasFlag(k) || ctx.hasValue(k))
+            kinds << k;
+    if (kinds.size() != 1)
+        throw CliUsageError(QStringLiteral("give exactly one of --string, --int, --bool"));
+    return kinds.first();
+}
+
+// Reading must not create a settings file that is not there.
+TDataFile openExisting(const QString &path)
+{
+    if (!QFileInfo(path).isFile())
+        throw EMulError(QStringLiteral("Cannot open file \"%1\": no such file").arg(path));
+    return TDataFile(path);
+}
+
+int settingsDump(CliContext &ctx)
+{
+    ctx.requireArgs(1, 1);
+    TDataFile file = openExisting(ctx.arg(0));
+    QJsonArray out;
+    for (const TDataFile::Record &r : file.Records())
+        out.append(QJsonObject{{QStringLiteral("section"), r.section},
+                               {QStringLiteral("name"), r.name},
+                               {QStringLiteral("size"), r.value.size()},
+                               {QStringLiteral("hex"), QString::fromLatin1(r.value.toHex())}});
+    CliContext::print(out);
+    return 0;
+}
+
+int settingsGet(CliContext &ctx)
+{
+    ctx.requireArgs(3, 3);
+    const QString kind = kindOf(ctx);
+    TDataFile file = openExisting(ctx.arg(0));
+    const QString section = ctx.arg(1), name = ctx.arg(2);
+    if (!file.FindRecord(section, name))
+        throw EMulError(QStringLiteral("%1: no value %2 in section %3").arg(ctx.arg(0), name, section));
+    if (kind == QStringLiteral("--string")) {
+        CliContext::print(file.ReadString(section, name));
+    } else if (kind == QStringLiteral("--int")) {
+        qint32 n = 0;
+        file.FindRecord(section, name, &n);
+        if (n < 4)
+            throw EMulError(QStringLiteral("%1: value %2 in section %3 holds %4 bytes, too few for an integer").arg(ctx.arg(0), name, section).arg(n));
+        CliContext::print(file.ReadInteger(section, name, 0));
+    } else {
+        qint32 n = 0;
+        file.FindRecord(section, name, &n);
+        if (n < 1)
+            throw EMulError(QStringLiteral("%1: value %2 in section %3 is empty, not a flag").arg(ctx.arg(0), name, section));
+        CliContext::print(file.ReadBool(section, name, false));
+    }
+    return 0;
+}
+
+int settingsSet(CliContext &ctx)
+{
+    ctx.requireArgs(3, 3);
+    const QString kind = kindOf(ctx);
+    if (!ctx.hasValue(kind))
+        throw CliUsageError(QStringLiteral("%1 needs a value").arg(kind));
+    const QString section = ctx.arg(1), name = ctx.arg(2), value = ctx.value(kind);
+    // Validate before the file is created or touched.
+    qint64 number = 0;
+    if (kind == QStringLiteral("--int")) {
+        number = CliContext::parseNumber(value);
+        if (number < std::numeric_limits<qint32>::min() || number > std::numeric_limits<qint32>::max())
+            throw CliUsageError(QStringLiteral("%1 does not fit in 32 bits").arg(value));
+    } else if (kind == QStringLiteral("--bool") && value != QStringLiteral("0") && value != QStringLiteral("1")) {
+        throw CliUsageError(QStringLiteral("--bool takes 0 or 1"));
+    }
+    TDataFile file(ctx.arg(0));
+    if (kind == QStringLiteral("--string"))
+        file.WriteString(section, name, value);
+    else if (kind == QStringLiteral("--int"))
+        file.WriteInteger(section, name, qint32(number));
+    else
+        file.WriteBool(section, name, value == QStringLiteral("1"));
+    return 0;
+}
+
+int settingsDelete(CliContext &ctx)
+{
+    ctx.requireArgs(3, 3);
+    TDataFile file = openExisting(ctx.arg(0));
+    file.DeleteKey(ctx.arg(1), ctx.arg(2));
+    return 0;
+}
+
+} // namespace
+
+void registerSettingsCommands(CliCommandList &commands)
+{
+    const QStringList kinds = {QStringLiteral("--string"), QStringLiteral("--int"), QStringLiteral("--bool")};
+    commands << CliCommand{QStringLiteral("settings dump"), QStringLiteral("FILE"), QStringLiteral("lists the records of a settings file in file order"), {}, {}, false, settingsDump}
+             << CliCommand{QStringLiteral("settings get"), QStringLiteral("FILE SECTION NAME (--string | --int | --bool)"),
+                           QStringLiteral("reads one value; a missing value fails"), {}, kinds, false, settingsGet}
+             << CliCommand{QStringLiteral("settings set"), QStringLiteral("FILE SECTION NAME (--string TEXT | --int N | --bool 0|1)"),
+                           QStringLiteral("writes one value"), kinds, {}, true, settingsSet}
+             << CliCommand{QStringLiteral("settings delete"), QStringLiteral("FILE SECTION NAME"), QStringLiteral("removes one value"), {}, {}, true, settingsDelete};
+}
