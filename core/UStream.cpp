@@ -7,6 +7,8 @@
 #include <QFile>
 #include <algorithm>
 #include <cstring>
+#include <cerrno>
+#include <cstring>
 #include <unistd.h>
 
 TStream::~TStream() = default;
@@ -151,58 +153,81 @@ TFileStream::TFileStream(const QString &path, Mode mode)
         if (!Platform::LockSharedFile(m_file->handle(), share))
             throw EMulError(QStringLiteral("Cannot open file \"%1\": it is in use by another program").arg(path));
     }
+    m_size = m_file->size();
 }
 
 TFileStream::~TFileStream() = default;
 
 qint64 TFileStream::read(void *buffer, qint64 count)
 {
-    if (count <= 0)
+    if (count <= 0 || m_pos >= m_size)
         return 0;
-    const qint64 n = m_file->read(static_cast<char *>(buffer), count);
-    if (n < 0)
-        throw EMulError(QStringLiteral("%1: read error: %2").arg(m_path, m_file->errorString()));
-    return n;
+    char *out = static_cast<char *>(buffer);
+    qint64 done = 0;
+    while (done < count) {
+        const ssize_t n = ::pread(m_file->handle(), out + done, size_t(count - done), off_t(m_pos + done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            throw EMulError(QStringLiteral("%1: read error at offset %2: %3").arg(m_path).arg(m_pos + done).arg(QString::fromLocal8Bit(strerror(errno))));
+        if (n == 0)
+            break;
+        done += n;
+    }
+    m_pos += done;
+    return done;
 }
 
 qint64 TFileStream::write(const void *buffer, qint64 count)
 {
     if (count <= 0)
         return 0;
-    const qint64 n = m_file->write(static_cast<const char *>(buffer), count);
-    if (n < 0)
-        throw EMulError(QStringLiteral("%1: write error: %2").arg(m_path, m_file->errorString()));
-    return n;
+    const char *in = static_cast<const char *>(buffer);
+    qint64 done = 0;
+    while (done < count) {
+        const ssize_t n = ::pwrite(m_file->handle(), in + done, size_t(count - done), off_t(m_pos + done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            const QString why = n < 0 ? QString::fromLocal8Bit(strerror(errno)) : QStringLiteral("no space left");
+            m_size = std::max(m_size, m_pos + done);
+            throw EMulError(QStringLiteral("%1: write error at offset %2: %3").arg(m_path).arg(m_pos + done).arg(why));
+        }
+        done += n;
+    }
+    m_pos += done;
+    m_size = std::max(m_size, m_pos);
+    return done;
 }
 
 qint64 TFileStream::seek(qint64 offset, TSeekOrigin origin)
 {
     qint64 base = 0;
     if (origin == TSeekOrigin::Current)
-        base = m_file->pos();
+        base = m_pos;
     else if (origin == TSeekOrigin::End)
-        base = m_file->size();
+        base = m_size;
     const qint64 target = base + offset;
-    if (target < 0 || !m_file->seek(target))
+    if (target < 0)
         throw EMulError(QStringLiteral("%1: cannot seek to offset %2").arg(m_path).arg(target));
+    m_pos = target;
     return target;
 }
 
 void TFileStream::setSize(qint64 size)
 {
-    if (size < 0 || !m_file->resize(size))
-        throw EMulError(QStringLiteral("%1: cannot set the file size to %2: %3").arg(m_path).arg(size).arg(m_file->errorString()));
-    if (m_file->pos() > size)
-        m_file->seek(size);
+    if (size < 0 || ::ftruncate(m_file->handle(), off_t(size)) != 0)
+        throw EMulError(QStringLiteral("%1: cannot set the file size to %2: %3").arg(m_path).arg(size).arg(QString::fromLocal8Bit(strerror(errno))));
+    m_size = size;
+    m_pos = std::min(m_pos, size);
 }
 
 qint64 TFileStream::size()
 {
-    return m_file->size();
+    return m_size;
 }
 
 void TFileStream::flushToDisk()
 {
-    m_file->flush();
     ::fsync(m_file->handle());
 }

@@ -95,4 +95,8 @@ public:
 private:
     QString m_path;
     std::unique_ptr<QFile> m_file;
+    // Position and size are kept here so that seeks and size queries cost no
+    // system call; nobody else may write the file while we hold it open.
+    qint64 m_pos = 0;
+    qint64 m_size = 0;
 };
