@@ -84,19 +84,45 @@ QString CliContext::clientFile(const QString &key) const
     return findCaseInsensitive(clientDir, clientFileNames().value(key));
 }
 
+QStringList CliContext::fieldOrder;
+
+QByteArray CliContext::toJson(const QJsonValue &value)
+{
+    if (value.isArray()) {
+        QByteArray out = "[";
+        const QJsonArray array = value.toArray();
+        for (qsizetype i = 0; i < array.size(); ++i) {
+            if (i)
+                out += ',';
+            out += toJson(array.at(i));
+        }
+        return out + ']';
+    }
+    if (value.isObject()) {
+        const QJsonObject object = value.toObject();
+        QStringList keys;
+        for (const QString &k : fieldOrder)
+            if (object.contains(k) && !keys.contains(k))
+                keys << k;
+        for (const QString &k : object.keys())
+            if (!keys.contains(k))
+                keys << k;
+        QByteArray out = "{";
+        for (const QString &k : keys) {
+            if (out.size() > 1)
+                out += ',';
+            out += toJson(QJsonValue(k)) + ':' + toJson(object.value(k));
+        }
+        return out + '}';
+    }
+    // A scalar: let the array serializer quote and escape it.
+    const QByteArray wrapped = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
+    return wrapped.mid(1, wrapped.size() - 2);
+}
+
 void CliContext::print(const QJsonValue &value)
 {
-    QByteArray out;
-    if (value.isArray())
-        out = QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact);
-    else if (value.isObject())
-        out = QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact);
-    else {
-        // A bare scalar: let the array serializer quote and escape it.
-        const QByteArray wrapped = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
-        out = wrapped.mid(1, wrapped.size() - 2);
-    }
-    out.append('\n');
+    const QByteArray out = toJson(value) + '\n';
     std::fwrite(out.constData(), 1, size_t(out.size()), stdout);
     std::fflush(stdout);
 }

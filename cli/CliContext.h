@@ -52,7 +52,11 @@ public:
     // Finds name in dir ignoring letter case when the exact name is missing.
     static QString findCaseInsensitive(const QString &dir, const QString &name);
 
+    // Prints one JSON document; object fields follow fieldOrder (the
+    // command's documented order), any others come after in name order.
     static void print(const QJsonValue &value);
+    static QByteArray toJson(const QJsonValue &value);
+    static QStringList fieldOrder;
     static void warn(const QString &message);
 };
 
@@ -65,6 +69,7 @@ struct CliCommand
     QStringList flagOptions;     // options without a value, e.g. "--flat"
     bool writes = false;         // refused under --readonly
     std::function<int(CliContext &)> run;
+    QStringList fields;          // order of the fields of printed objects
 };
 
 using CliCommandList = QList<CliCommand>;

@@ -95,10 +95,12 @@ int rawDefrag(CliContext &ctx)
 
 void registerRawCommands(CliCommandList &commands)
 {
-    commands << CliCommand{QStringLiteral("raw list"), QStringLiteral("IDX"), QStringLiteral("lists the used records of an index file"), {}, {}, false, rawList}
-             << CliCommand{QStringLiteral("raw get"), QStringLiteral("IDX DATA ID OUT"), QStringLiteral("writes the bytes of entry ID to OUT"), {}, {}, false, rawGet}
+    const QStringList fields = {QStringLiteral("id"), QStringLiteral("lookup"), QStringLiteral("size"), QStringLiteral("extra"),
+                                QStringLiteral("before"), QStringLiteral("after")};
+    commands << CliCommand{QStringLiteral("raw list"), QStringLiteral("IDX"), QStringLiteral("lists the used records of an index file"), {}, {}, false, rawList, fields}
+             << CliCommand{QStringLiteral("raw get"), QStringLiteral("IDX DATA ID OUT"), QStringLiteral("writes the bytes of entry ID to OUT"), {}, {}, false, rawGet, fields}
              << CliCommand{QStringLiteral("raw put"), QStringLiteral("IDX DATA ID IN [--extra N]"),
                            QStringLiteral("stores the bytes of IN as entry ID (in place when it fits, appended otherwise; empty IN clears it)"),
-                           {QStringLiteral("--extra")}, {}, true, rawPut}
-             << CliCommand{QStringLiteral("raw defrag"), QStringLiteral("IDX DATA"), QStringLiteral("rewrites the data file without gaps"), {}, {}, true, rawDefrag};
+                           {QStringLiteral("--extra")}, {}, true, rawPut, fields}
+             << CliCommand{QStringLiteral("raw defrag"), QStringLiteral("IDX DATA"), QStringLiteral("rewrites the data file without gaps"), {}, {}, true, rawDefrag, fields};
 }

@@ -106,7 +106,8 @@ int settingsDelete(CliContext &ctx)
 void registerSettingsCommands(CliCommandList &commands)
 {
     const QStringList kinds = {QStringLiteral("--string"), QStringLiteral("--int"), QStringLiteral("--bool")};
-    commands << CliCommand{QStringLiteral("settings dump"), QStringLiteral("FILE"), QStringLiteral("lists the records of a settings file in file order"), {}, {}, false, settingsDump}
+    commands << CliCommand{QStringLiteral("settings dump"), QStringLiteral("FILE"), QStringLiteral("lists the records of a settings file in file order"), {}, {}, false, settingsDump,
+                           {QStringLiteral("section"), QStringLiteral("name"), QStringLiteral("size"), QStringLiteral("hex")}}
              << CliCommand{QStringLiteral("settings get"), QStringLiteral("FILE SECTION NAME (--string | --int | --bool)"),
                            QStringLiteral("reads one value; a missing value fails"), {}, kinds, false, settingsGet}
              << CliCommand{QStringLiteral("settings set"), QStringLiteral("FILE SECTION NAME (--string TEXT | --int N | --bool 0|1)"),

@@ -131,6 +131,7 @@ int main(int argc, char **argv)
         }
         if (ctx.readOnly && command->writes)
             return fail(QStringLiteral("\"%1\" would write files, but --readonly was given; nothing was written").arg(command->words), 2);
+        CliContext::fieldOrder = command->fields;
         return command->run(ctx);
     } catch (const CliUsageError &e) {
         return fail(e.text, 1);

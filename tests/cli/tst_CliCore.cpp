@@ -35,7 +35,7 @@ TEST_F(CliCore, RawListGetAndPutFollowTheStoreRule)
 {
     CliResult r = runCli({QStringLiteral("raw"), QStringLiteral("list"), idx});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
-    EXPECT_EQ(r.json().array(), (QJsonArray{record(0, 2, 4, 11), record(2, 8, 2, 22)}));
+    EXPECT_EQ(r.out, QByteArray("[{\"id\":0,\"lookup\":2,\"size\":4,\"extra\":11},{\"id\":2,\"lookup\":8,\"size\":2,\"extra\":22}]\n"));
 
     r = runCli({QStringLiteral("raw"), QStringLiteral("get"), idx, data, QStringLiteral("$2"), file("out.bin")});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
