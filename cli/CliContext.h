@@ -77,3 +77,4 @@ using CliCommandList = QList<CliCommand>;
 // Each section of the command set adds its commands.
 void registerRawCommands(CliCommandList &commands);
 void registerSettingsCommands(CliCommandList &commands);
+void registerLocalizationCommands(CliCommandList &commands);

@@ -12,6 +12,7 @@ CliCommandList allCommands()
     CliCommandList commands;
     registerRawCommands(commands);
     registerSettingsCommands(commands);
+    registerLocalizationCommands(commands);
     return commands;
 }
 
