@@ -78,3 +78,5 @@ using CliCommandList = QList<CliCommand>;
 void registerRawCommands(CliCommandList &commands);
 void registerSettingsCommands(CliCommandList &commands);
 void registerLocalizationCommands(CliCommandList &commands);
+void registerPictureCommands(CliCommandList &commands);
+void registerMapCommands(CliCommandList &commands);

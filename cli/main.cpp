@@ -13,6 +13,8 @@ CliCommandList allCommands()
     registerRawCommands(commands);
     registerSettingsCommands(commands);
     registerLocalizationCommands(commands);
+    registerPictureCommands(commands);
+    registerMapCommands(commands);
     return commands;
 }
 

@@ -1,0 +1,271 @@
+// Map benchmarks: generation, statics defragmentation, draw lists and memory while reading a whole facet.
+#include "UBufferedStreams.h"
+#include "UCreateMap.h"
+#include "ULandscape.h"
+#include "UStaticsDefrag.h"
+#include "UStream.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QtEndian>
+#include <benchmark/benchmark.h>
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double seconds(Clock::time_point since)
+{
+    return std::chrono::duration<double>(Clock::now() - since).count();
+}
+
+void writeFile(const QString &path, const QByteArray &bytes, qsizetype chunk, bool durable = false)
+{
+    QFile f(path);
+    f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    for (qsizetype at = 0; at < bytes.size(); at += chunk)
+        f.write(bytes.constData() + at, qMin(chunk, bytes.size() - at));
+    f.flush();
+    if (durable)
+        ::fdatasync(f.handle());
+}
+
+// Generating a 6144 x 4096 map against writing the same bytes in the same
+// column-sized pieces. The generator makes its files durable before it
+// replaces the old ones, so the baseline that counts syncs its files too;
+// the unsynced write is reported beside it.
+void BM_GenerateMap(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    double gen = 1e9, plain = 1e9, nosync = 1e9;
+    for (auto _ : state) {
+        TCreateMapOptions o;
+        o.Directory = dir.path();
+        o.Width = 6144;
+        o.Height = 4096;
+        o.Seed = 7;
+        auto t = Clock::now();
+        const TCreateMapFiles files = GenerateMap(o);
+        gen = std::min(gen, seconds(t));
+
+        QFile m(files.Map), i(files.StaIdx);
+        m.open(QIODevice::ReadOnly);
+        i.open(QIODevice::ReadOnly);
+        const QByteArray map = m.readAll(), index = i.readAll();
+        for (bool durable : {false, true}) {
+            t = Clock::now();
+            writeFile(dir.filePath(QStringLiteral("plain.mul")), map, 512 * 196, durable);
+            writeFile(dir.filePath(QStringLiteral("plainidx.mul")), index, index.size(), durable);
+            writeFile(dir.filePath(QStringLiteral("plainsta.mul")), {}, 1, durable);
+            (durable ? plain : nosync) = std::min(durable ? plain : nosync, seconds(t));
+        }
+    }
+    state.counters["generate_s"] = gen;
+    state.counters["plain_write_synced_s"] = plain;
+    state.counters["plain_write_unsynced_s"] = nosync;
+    state.counters["ratio"] = gen / plain;
+}
+BENCHMARK(BM_GenerateMap)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// A 40 MB statics file with 20 % gaps: runs in shuffled order, each
+// followed by a gap a quarter of its size.
+struct Fragmented
+{
+    QByteArray index;
+    QByteArray data;
+    qint64 used = 0;
+    Fragmented()
+    {
+        const int blocks = 393216 / 4;
+        QRandomGenerator random(11);
+        std::vector<int> order(blocks);
+        for (int n = 0; n < blocks; ++n)
+            order[std::size_t(n)] = n;
+        std::shuffle(order.begin(), order.end(), random);
+        index.fill('\0', qsizetype(blocks) * 12);
+        data.reserve(42 << 20);
+        for (int n : order) {
+            const int size = 7 * int(random.bounded(40, 80));
+            char rec[12];
+            qToLittleEndian<qint32>(qint32(data.size()), rec);
+            qToLittleEndian<qint32>(size, rec + 4);
+            qToLittleEndian<qint32>(0, rec + 8);
+            std::memcpy(index.data() + qsizetype(n) * 12, rec, 12);
+            data.append(size, char(n));
+            data.append(size / 4, 'g');
+            used += size;
+            if (data.size() >= (40 << 20))
+                break;
+        }
+        // Blocks not reached stay without statics.
+        for (int n = 0; n < blocks; ++n)
+            if (qFromLittleEndian<qint32>(index.constData() + qsizetype(n) * 12 + 4) == 0)
+                qToLittleEndian<qint32>(-1, index.data() + qsizetype(n) * 12);
+    }
+};
+
+void BM_DefragmentStatics(benchmark::State &state)
+{
+    const Fragmented f;
+    QTemporaryDir dir;
+    const QString idx = dir.filePath(QStringLiteral("staidx.mul"));
+    const QString sta = dir.filePath(QStringLiteral("statics.mul"));
+    double defrag = 1e9, copy = 1e9;
+    for (auto _ : state) {
+        writeFile(idx, f.index, f.index.size());
+        writeFile(sta, f.data, 1 << 20);
+        {
+            TBufferedReader index(new TFileStream(idx, TFileStream::Mode::ReadWriteShared), true);
+            TFileStream statics(sta, TFileStream::Mode::ReadWriteShared);
+            const auto t = Clock::now();
+            DefragmentStatics(index, statics);
+            defrag = std::min(defrag, seconds(t));
+        }
+        writeFile(idx, f.index, f.index.size());
+        writeFile(sta, f.data, 1 << 20);
+        {
+            // Baseline: read every used run in index order, write them packed.
+            const auto t = Clock::now();
+            TFileStream in(sta, TFileStream::Mode::ReadOnlyShared);
+            TFileStream out(dir.filePath(QStringLiteral("copy.mul")), TFileStream::Mode::CreateNew);
+            QByteArray buffer;
+            for (qsizetype at = 0; at < f.index.size(); at += 12) {
+                const qint32 lookup = qFromLittleEndian<qint32>(f.index.constData() + at);
+                const qint32 size = qFromLittleEndian<qint32>(f.index.constData() + at + 4);
+                if (lookup == -1)
+                    continue;
+                const qsizetype pos = buffer.size();
+                buffer.resize(pos + size);
+                in.seek(lookup, TSeekOrigin::Begin);
+                in.readBuffer(buffer.data() + pos, size);
+            }
+            out.writeBuffer(buffer.constData(), buffer.size());
+            out.flushToDisk();
+            copy = std::min(copy, seconds(t));
+        }
+    }
+    state.counters["file_MB"] = double(f.data.size()) / (1 << 20);
+    state.counters["used_MB"] = double(f.used) / (1 << 20);
+    state.counters["defrag_s"] = defrag;
+    state.counters["copy_used_s"] = copy;
+    state.counters["ratio"] = defrag / copy;
+}
+BENCHMARK(BM_DefragmentStatics)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// Draw lists over 100 x 100 cells with 6 statics in every cell. Cold: a new
+// landscape (every block read from the files); warm: the same cells again
+// with the drawn items locked as the screen buffer locks them.
+class NoTiles : public TLandscapeTiles
+{
+public:
+    void StaticTileInfo(int tileId, quint32 &flags, int &height) override
+    {
+        flags = tileId & 1;
+        height = tileId & 2;
+    }
+    quint16 RadarColor(int id) override { return quint16(id); }
+};
+
+void BM_DrawList(benchmark::State &state)
+{
+    const int bw = 32, bh = 32;
+    QByteArray map(bw * bh * 196, '\0');
+    QByteArray index, data;
+    for (int n = 0; n < bw * bh; ++n) {
+        char rec[12];
+        qToLittleEndian<qint32>(qint32(data.size()), rec);
+        qToLittleEndian<qint32>(64 * 6 * 7, rec + 4);
+        qToLittleEndian<qint32>(0, rec + 8);
+        index.append(rec, 12);
+        for (int i = 0; i < 64 * 6; ++i) {
+            char s[7];
+            qToLittleEndian<quint16>(quint16(i * 37 % 0x3000), s);
+            s[2] = char(i % 8);
+            s[3] = char(i / 8 % 8);
+            s[4] = char(i % 40);
+            qToLittleEndian<qint16>(0, s + 5);
+            data.append(s, 7);
+        }
+    }
+    NoTiles tiles;
+    double cold = 1e9, warm = 1e9;
+    for (auto _ : state) {
+        TMemoryStream m(map), i(index), d(data);
+        TLandscape l(&m, bw, bh, &tiles, &i, &d);
+        std::vector<TWorldItem *> locked;
+        auto t = Clock::now();
+        for (int y = 50; y < 150; ++y)
+            for (int x = 50; x < 150; ++x)
+                for (TWorldItem *item : l.GetDrawList(x, y, 127, -128)) {
+                    item->SetLocked(true);
+                    locked.push_back(item);
+                }
+        cold = std::min(cold, seconds(t));
+        t = Clock::now();
+        std::size_t count = 0;
+        for (int y = 50; y < 150; ++y)
+            for (int x = 50; x < 150; ++x)
+                count += l.GetDrawList(x, y, 127, -128).size();
+        warm = std::min(warm, seconds(t));
+        benchmark::DoNotOptimize(count);
+        for (TWorldItem *item : locked)
+            item->SetLocked(false);
+    }
+    state.counters["cold_cells_per_s"] = 10000 / cold;
+    state.counters["warm_cells_per_s"] = 10000 / warm;
+}
+BENCHMARK(BM_DrawList)->Iterations(5)->Unit(benchmark::kMillisecond);
+
+long residentKB()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::stol(line.substr(6));
+    return 0;
+}
+
+// Reads every map and static block of a 6144 x 4096 facet once: memory must
+// stay bounded by the cache, not grow with the map.
+void BM_ReadWholeFacet(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    TCreateMapOptions o;
+    o.Directory = dir.path();
+    o.Width = 6144;
+    o.Height = 4096;
+    o.Seed = 3;
+    const TCreateMapFiles files = GenerateMap(o);
+    long peak = 0, base = 0;
+    for (auto _ : state) {
+        TFileStream map(files.Map, TFileStream::Mode::ReadOnlyShared);
+        TBufferedReader index(new TFileStream(files.StaIdx, TFileStream::Mode::ReadOnlyShared), true);
+        TFileStream statics(files.Statics, TFileStream::Mode::ReadOnlyShared);
+        NoTiles tiles;
+        base = residentKB();
+        TLandscape l(&map, 768, 512, &tiles, &index, &statics);
+        for (int bx = 0; bx < 768; ++bx) {
+            for (int by = 0; by < 512; ++by) {
+                benchmark::DoNotOptimize(l.GetMapBlock(bx, by, true));
+                benchmark::DoNotOptimize(l.GetStaticBlock(bx, by, true));
+            }
+            if (bx % 16 == 0)
+                peak = std::max(peak, residentKB());
+        }
+        peak = std::max(peak, residentKB());
+    }
+    state.counters["rss_growth_MB"] = double(peak - base) / 1024;
+    state.counters["blocks"] = 768.0 * 512 * 2;
+}
+BENCHMARK(BM_ReadWholeFacet)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+} // namespace

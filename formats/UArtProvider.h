@@ -1,0 +1,24 @@
+// The art file pair: hands out decoded land and static pictures.
+#pragma once
+
+#include "UArt.h"
+#include "UMulProvider.h"
+
+// IDs below 0x4000 are land art, from 0x4000 on static art. Every TArt
+// handed out belongs to the caller (released through OnFinished or freed).
+class TArtProvider : public TIndexedMulProvider
+{
+public:
+    using TIndexedMulProvider::TIndexedMulProvider;
+    using TIndexedMulProvider::GetData;
+
+    TMulBlock *GetData(int id, const TGenericIndex &index) override;
+
+    // Art on a chosen background, optionally hued (statics only); events bound.
+    TArt *GetArt(int id, quint32 background, const THue *hue, bool partialHue);
+    // The flat 44 x 44 form of land ID 0..16383 (EMulError otherwise); events bound.
+    TArt *GetFlatLandArt(int id);
+
+protected:
+    TArt *CreateArt(int id, const TGenericIndex &index, quint32 background, const THue *hue, bool partialHue);
+};

@@ -1,0 +1,17 @@
+// The gump file pair: decoded gumps, their size kept in the index's Extra.
+#pragma once
+
+#include "UGump.h"
+#include "UMulProvider.h"
+
+class TGumpProvider : public TIndexedMulProvider
+{
+public:
+    using TIndexedMulProvider::TIndexedMulProvider;
+    using TIndexedMulProvider::GetData;
+
+    // A new TGump (0 x 0 when unused) with ID set; the caller owns it.
+    TMulBlock *GetData(int id, const TGenericIndex &index) override;
+    // The saved picture's size, height | width << 16, on every save.
+    qint32 GetExtra(int id, TMulBlock *block, qint32 current) override;
+};

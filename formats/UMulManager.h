@@ -1,0 +1,50 @@
+// The owner of the six providers every window looks up.
+#pragma once
+
+#include <memory>
+
+class TArtProvider;
+class TGumpProvider;
+class TTexmapProvider;
+class TTileDataProvider;
+class THueProvider;
+class TRadarProvider;
+
+// Holds at most one provider of each kind and owns it. Setting a property
+// frees the provider held before (setting the one already held does
+// nothing). Destruction frees art, gump, texture, tile data, hue and radar
+// providers in that order.
+class TMulManager
+{
+public:
+    TMulManager();
+    ~TMulManager();
+    TMulManager(const TMulManager &) = delete;
+    TMulManager &operator=(const TMulManager &) = delete;
+
+    TArtProvider *ArtProvider() const { return m_art.get(); }
+    TGumpProvider *GumpProvider() const { return m_gump.get(); }
+    TTexmapProvider *TexmapProvider() const { return m_texmap.get(); }
+    TTileDataProvider *TileDataProvider() const { return m_tileData.get(); }
+    THueProvider *HueProvider() const { return m_hue.get(); }
+    TRadarProvider *RadarProvider() const { return m_radar.get(); }
+
+    void SetArtProvider(TArtProvider *provider);
+    void SetGumpProvider(TGumpProvider *provider);
+    void SetTexmapProvider(TTexmapProvider *provider);
+    void SetTileDataProvider(TTileDataProvider *provider);
+    void SetHueProvider(THueProvider *provider);
+    void SetRadarProvider(TRadarProvider *provider);
+
+private:
+    std::unique_ptr<TArtProvider> m_art;
+    std::unique_ptr<TGumpProvider> m_gump;
+    std::unique_ptr<TTexmapProvider> m_texmap;
+    std::unique_ptr<TTileDataProvider> m_tileData;
+    std::unique_ptr<THueProvider> m_hue;
+    std::unique_ptr<TRadarProvider> m_radar;
+};
+
+// The one manager of the running program; nullptr before the first loading
+// sequence. Whoever replaces it deletes the previous one.
+extern TMulManager *MulManager;

@@ -1,0 +1,18 @@
+// The texture file pair: decoded textures whose index Extra follows their size.
+#pragma once
+
+#include "UMulProvider.h"
+#include "UTexture.h"
+
+class TTexmapProvider : public TIndexedMulProvider
+{
+public:
+    using TIndexedMulProvider::TIndexedMulProvider;
+    using TIndexedMulProvider::GetData;
+
+    // A new TTexture (Extra -1 and empty when unused) with ID set; the caller owns it.
+    TMulBlock *GetData(int id, const TGenericIndex &index) override;
+    // 0 for a saved 64 x 64 picture, 1 for 128 x 128, so the record always
+    // reads back at the size it was saved with.
+    qint32 GetExtra(int id, TMulBlock *block, qint32 current) override;
+};

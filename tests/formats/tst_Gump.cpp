@@ -1,0 +1,159 @@
+// Gumps: the index size halves, run encoding, malformed entries and the provider.
+#include "FormatFixtures.h"
+#include "UGumpProvider.h"
+#include "UMulError.h"
+#include "UStream.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <memory>
+
+using namespace FormatFixtures;
+using namespace TestFiles;
+
+namespace {
+
+std::unique_ptr<TGump> decode(const QByteArray &entry, int width, int height)
+{
+    TMemoryStream data(entry);
+    TGenericIndex index;
+    index.ID = 0x1234;
+    index.Lookup = 0;
+    index.Size = qint32(entry.size());
+    index.Extra = qint32((quint32(quint16(width)) << 16) | quint16(height));
+    return std::make_unique<TGump>(data, index);
+}
+
+QByteArray encode(const QImage &image)
+{
+    TGump gump(0, 0);
+    gump.Graphic = image;
+    gump.RefreshBuffer();
+    return gump.Buffer();
+}
+
+std::string errorOf(const std::function<void()> &f)
+{
+    try {
+        f();
+    } catch (const EMulError &e) {
+        return e.what();
+    }
+    return "no error";
+}
+
+} // namespace
+
+TEST(GumpIndex, SizeHalves)
+{
+    TGumpIndex index;
+    index.Extra = qint32(0xFFFE0003);
+    EXPECT_EQ(index.Width(), -2);
+    EXPECT_EQ(index.Height(), 3);
+    index.SetWidth(120);
+    EXPECT_EQ(index.Extra, 120 * 65536 + 3);
+    index.SetHeight(-1);
+    EXPECT_EQ(index.Extra, qint32(120 * 65536 + 0xFFFF));
+    EXPECT_EQ(index.Width(), 120);
+    std::unique_ptr<TGumpIndex> copy(index.Clone());
+    EXPECT_EQ(copy->Extra, index.Extra);
+}
+
+TEST(Gump, EncodesRuns)
+{
+    const quint16 A = 0x0101, B = 0x0202;
+    struct Case { const char *name; int w, h; QList<quint16> pixels; QList<QList<QPair<quint16, quint16>>> rows; };
+    const Case cases[] = {
+        {"A A B", 3, 1, {A, A, B}, {{{A, 2}, {B, 1}}}},
+        {"A B A", 3, 1, {A, B, A}, {{{A, 1}, {B, 1}, {A, 1}}}},
+        {"all black", 5, 2, QList<quint16>(10, 0), {{{0, 5}}, {{0, 5}}}},
+        {"bit 15 cleared", 2, 1, {0x8000 | A, A}, {{{A, 2}}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray bytes = encode(image15(c.w, c.h, c.pixels));
+        EXPECT_EQ(bytes, gumpEntry(c.rows));
+        EXPECT_EQ(qFromLittleEndian<quint32>(bytes.constData()), quint32(c.h)); // row 0 right behind the table
+    }
+    EXPECT_TRUE(encode(QImage()).isEmpty());
+}
+
+TEST(Gump, DecodesKnownBytesKeepingBit15)
+{
+    const QByteArray entry = gumpEntry({{{0x8001, 2}, {0x0002, 1}}, {{0x7FFF, 3}}});
+    auto gump = decode(entry, 3, 2);
+    ASSERT_EQ(gump->Graphic.size(), QSize(3, 2));
+    EXPECT_EQ(pixel15(gump->Graphic, 0, 0), 0x8001);
+    EXPECT_EQ(pixel15(gump->Graphic, 1, 0), 0x8001);
+    EXPECT_EQ(pixel15(gump->Graphic, 2, 0), 0x0002);
+    EXPECT_EQ(pixel15(gump->Graphic, 2, 1), 0x7FFF);
+    EXPECT_EQ(gump->GetSize(), entry.size());
+    EXPECT_EQ(gump->Buffer(), gumpEntry({{{0x0001, 2}, {0x0002, 1}}, {{0x7FFF, 3}}}));
+}
+
+TEST(Gump, EncoderRangeErrors)
+{
+    TGump gump(0, 0);
+    gump.ID = 9;
+    gump.Graphic = QImage(0x8000, 1, QImage::Format_RGB555);
+    gump.Graphic.fill(0);
+    EXPECT_NE(errorOf([&] { gump.GetSize(); }).find("gump entry 9 (0x9): a gump of 32768 x 1"), std::string::npos);
+}
+
+TEST(Gump, MalformedEntries)
+{
+    // Zero counts and data ending early: the rows end, the rest stays black.
+    auto zero = decode(gumpEntry({{{5, 0}, {5, 0}, {6, 1}, {8, 2}}, {{7, 1}}}), 3, 2);
+    EXPECT_EQ(pixel15(zero->Graphic, 0, 0), 6);
+    EXPECT_EQ(pixel15(zero->Graphic, 2, 0), 8);
+    EXPECT_EQ(pixel15(zero->Graphic, 0, 1), 7);
+    EXPECT_EQ(pixel15(zero->Graphic, 2, 1), 0);
+    // Counts past the width are clipped.
+    auto wide = decode(gumpEntry({{{3, 60000}}}), 2, 1);
+    EXPECT_EQ(pixel15(wide->Graphic, 1, 0), 3);
+
+    QByteArray outside = gumpEntry({{{1, 1}}});
+    outside.replace(0, 4, le32(0x40000000)); // 4 * value overflows 32 bits
+    struct Case { const char *name; QByteArray entry; int w, h; const char *message; };
+    const Case cases[] = {
+        {"row table longer than entry", le32(2), 1, 2, "row table of 2 rows needs 8 bytes"},
+        {"row outside", outside, 1, 1, "row table points past the entry (row 0 at offset 4294967296 of 8)"},
+        {"negative size", gumpEntry({{{1, 1}}}), -1, 1, "invalid size -1 x 1"},
+        {"absurd size", gumpEntry({{{1, 1}}}), 0x7FFF, 0x7FFF, "larger than any client picture"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string msg = errorOf([&] { decode(c.entry, c.w, c.h); });
+        EXPECT_NE(msg.find(c.message), std::string::npos) << msg;
+        EXPECT_NE(msg.find("memory: gump entry 4660 (0x1234)"), std::string::npos) << msg;
+    }
+}
+
+TEST(GumpProvider, SavesSizeIntoExtra)
+{
+    QTemporaryDir dir;
+    const QString idx = dir.filePath(QStringLiteral("gumpidx.mul")), data = dir.filePath(QStringLiteral("gumpart.mul"));
+    const QByteArray entry = gumpEntry({{{1, 2}}, {{2, 2}}});
+    writeAll(data, entry);
+    writeAll(idx, indexRecord(0, qint32(entry.size()), 2 * 65536 + 2) + indexRecord(-1, 0, -1) + indexRecord(0, 100000, 0x00010001));
+    TGumpProvider p(data, false, idx);
+
+    std::unique_ptr<TMulBlock> none(p.GetBlock(1));
+    none->ClearEvents();
+    EXPECT_TRUE(static_cast<TGump *>(none.get())->Graphic.isNull());
+
+    auto *gump = static_cast<TGump *>(p.GetBlock(1));
+    gump->Graphic = QImage(120, 200, QImage::Format_RGB555);
+    gump->Graphic.fill(0);
+    gump->Changed();
+    gump->Finished();
+    EXPECT_EQ(qFromLittleEndian<qint32>(readAll(idx).constData() + 12 + 8), 120 * 65536 + 200);
+
+    gump = static_cast<TGump *>(p.GetBlock(0));
+    gump->Graphic = QImage();
+    gump->Changed();
+    gump->Finished();
+    EXPECT_EQ(readAll(idx).left(12), indexRecord(-1, 0, 0));
+
+    EXPECT_NE(errorOf([&] { p.GetBlock(2); }).find("gumpart.mul: gump entry 2 (0x2): the index points outside"), std::string::npos);
+}

@@ -1,0 +1,184 @@
+// tessarine-cli map commands, run as a separate process on synthetic facets.
+#include "MapFixture.h"
+#include "TestFiles.h"
+#include "UDiffFile.h"
+
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace MapFixture;
+using TestFiles::readAll;
+using TestFiles::writeAll;
+
+namespace {
+
+struct CliRun
+{
+    int status = -1;
+    QByteArray out;
+    QString err;
+    QJsonDocument json() const { return QJsonDocument::fromJson(out); }
+};
+
+CliRun cli(const QStringList &args)
+{
+    QProcess p;
+    p.start(QStringLiteral(TESS_CLI), args);
+    p.waitForFinished(60000);
+    return CliRun{p.exitCode(), p.readAllStandardOutput(), QString::fromLocal8Bit(p.readAllStandardError())};
+}
+
+// A 16 x 16 facet (2 x 2 blocks) with statics in block (1, 0) = 2.
+struct Facet
+{
+    QTemporaryDir dir;
+    QString map, staidx, statics;
+    Facet()
+    {
+        map = dir.filePath(QStringLiteral("map1.mul"));
+        staidx = dir.filePath(QStringLiteral("staidx1.mul"));
+        statics = dir.filePath(QStringLiteral("statics1.mul"));
+        writeAll(map, mapBytes(2, 2, [](int x, int y) { return Cell{quint16(x + 16 * y), qint8(x - y)}; }));
+        Statics s(4);
+        s.data = QByteArray(10, 'g');
+        s.put(2, staticRecord(0x30, 1, 0, 5, 2) + staticRecord(0x20, 0, 3, -4, 0));
+        writeAll(staidx, s.index);
+        writeAll(statics, s.data);
+    }
+    QStringList files() const { return {map, staidx, statics}; }
+};
+
+const QStringList sizeArgs{QStringLiteral("--width"), QStringLiteral("16"), QStringLiteral("--height"), QStringLiteral("16")};
+
+TEST(CliMaps, GenerateAndReadCells)
+{
+    QTemporaryDir dir;
+    CliRun r = cli(QStringList{QStringLiteral("map"), QStringLiteral("generate"), dir.path(), QStringLiteral("--suffix"), QStringLiteral("2")} + sizeArgs);
+    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    const QString map = dir.filePath(QStringLiteral("map2.mul"));
+    EXPECT_EQ(readAll(map).size(), 4 * 196);
+    EXPECT_EQ(readAll(dir.filePath(QStringLiteral("staidx2.mul"))).size(), 4 * 12);
+
+    r = cli(QStringList{QStringLiteral("map"), QStringLiteral("cells"), map, QStringLiteral("7"), QStringLiteral("9"), QStringLiteral("8"), QStringLiteral("10")} + sizeArgs);
+    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    const QJsonArray cells = r.json().array();
+    ASSERT_EQ(cells.size(), 4);
+    EXPECT_EQ(cells[1].toObject()[QStringLiteral("x")].toInt(), 8);
+    EXPECT_EQ(cells[1].toObject()[QStringLiteral("y")].toInt(), 9);
+    EXPECT_EQ(cells[2].toObject()[QStringLiteral("x")].toInt(), 7);
+    for (const QJsonValue &c : cells) {
+        EXPECT_GE(c.toObject()[QStringLiteral("tile")].toInt(), 3);
+        EXPECT_LE(c.toObject()[QStringLiteral("tile")].toInt(), 6);
+        EXPECT_EQ(c.toObject()[QStringLiteral("z")].toInt(), 0);
+    }
+    // Size of an unknown facet cannot be told from the file.
+    r = cli({QStringLiteral("map"), QStringLiteral("cells"), map, QStringLiteral("0"), QStringLiteral("0")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("--width"))) << r.err.toStdString();
+}
+
+TEST(CliMaps, CellsAndStaticsOfAFacet)
+{
+    Facet f;
+    CliRun r = cli(QStringList{QStringLiteral("map"), QStringLiteral("cells"), f.map, QStringLiteral("9"), QStringLiteral("3")} + sizeArgs);
+    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    EXPECT_EQ(r.json().array()[0].toObject(), (QJsonObject{{QStringLiteral("x"), 9}, {QStringLiteral("y"), 3}, {QStringLiteral("tile"), 9 + 48}, {QStringLiteral("z"), 6}}));
+
+    r = cli(QStringList{QStringLiteral("map"), QStringLiteral("statics"), f.staidx, f.statics, QStringLiteral("1"), QStringLiteral("0")} + sizeArgs);
+    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    const QJsonArray items = r.json().array();
+    ASSERT_EQ(items.size(), 2);
+    EXPECT_EQ(items[0].toObject(), (QJsonObject{{QStringLiteral("tile"), 0x30}, {QStringLiteral("x"), 9}, {QStringLiteral("y"), 0}, {QStringLiteral("z"), 5}, {QStringLiteral("hue"), 2}}));
+    EXPECT_EQ(items[1].toObject()[QStringLiteral("z")].toInt(), -4);
+
+    writeAll(f.map, readAll(f.map).left(700));
+    r = cli(QStringList{QStringLiteral("map"), QStringLiteral("cells"), f.map, QStringLiteral("0"), QStringLiteral("0")} + sizeArgs);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_TRUE(r.err.contains(f.map)) << r.err.toStdString();
+}
+
+TEST(CliMaps, DefragStatics)
+{
+    Facet f;
+    const QStringList args{QStringLiteral("map"), QStringLiteral("defrag-statics"), f.staidx, f.statics};
+    CliRun r = cli(QStringList{QStringLiteral("--readonly")} + args);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(readAll(f.statics).size(), 24);
+
+    r = cli(args);
+    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    EXPECT_EQ(r.json().object(), (QJsonObject{{QStringLiteral("before"), 24}, {QStringLiteral("after"), 14}}));
+    EXPECT_EQ(readAll(f.statics), staticRecord(0x30, 1, 0, 5, 2) + staticRecord(0x20, 0, 3, -4, 0));
+    EXPECT_EQ(int32At(readAll(f.staidx), 24), 0);
+}
+
+TEST(CliMaps, ApplyDiff)
+{
+    Facet f;
+    QTemporaryDir diffs;
+    // Map block 3 all at Z 9; statics of block 2 replaced by one static.
+    writeAll(DiffFileName(TDiffFile::MapList, diffs.path(), 4), TestFiles::le32(3));
+    writeAll(DiffFileName(TDiffFile::MapData, diffs.path(), 4), mapBytes(1, 1, [](int, int) { return Cell{7, 9}; }));
+    writeAll(DiffFileName(TDiffFile::StaticsList, diffs.path(), 4), TestFiles::le32(2));
+    writeAll(DiffFileName(TDiffFile::StaticsIndex, diffs.path(), 4), indexRecord(0, 7));
+    writeAll(DiffFileName(TDiffFile::StaticsData, diffs.path(), 4), staticRecord(0x77, 2, 2, 1, 0));
+    const QString set = diffs.path() + QStringLiteral(":4");
+
+    // A statics list naming a block beyond the map refuses the whole set.
+    const QByteArray list = readAll(DiffFileName(TDiffFile::StaticsList, diffs.path(), 4));
+    writeAll(DiffFileName(TDiffFile::StaticsList, diffs.path(), 4), TestFiles::le32(4));
+    const QByteArray mapBefore = readAll(f.map);
+    CliRun r = cli(QStringList{QStringLiteral("map"), QStringLiteral("apply-diff")} + f.files()
+                + QStringList{QStringLiteral("--map-diff"), set, QStringLiteral("--statics-diff"), set} + sizeArgs);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("stadifl4.mul"))) << r.err.toStdString();
+    EXPECT_EQ(readAll(f.map), mapBefore);
+    writeAll(DiffFileName(TDiffFile::StaticsList, diffs.path(), 4), list);
+
+    r = cli(QStringList{QStringLiteral("map"), QStringLiteral("apply-diff")} + f.files()
+            + QStringList{QStringLiteral("--map-diff"), set, QStringLiteral("--statics-diff"), set} + sizeArgs);
+    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    const QByteArray map = readAll(f.map);
+    EXPECT_EQ(map.left(3 * 196), mapBefore.left(3 * 196));
+    EXPECT_EQ(map.mid(3 * 196 + 4, 3), QByteArray::fromHex("070009"));
+    const QByteArray index = readAll(f.staidx);
+    EXPECT_EQ(int32At(index, 24), 10); // shrank: in place
+    EXPECT_EQ(int32At(index, 28), 7);
+    EXPECT_EQ(readAll(f.statics).mid(10, 7), staticRecord(0x77, 2, 2, 1, 0));
+}
+
+TEST(CliMaps, Radar)
+{
+    Facet f;
+    QTemporaryDir dir;
+    QByteArray radar(0x10000 * 2, '\0');
+    auto setColor = [&](int id, quint16 c) { qToLittleEndian<quint16>(c, radar.data() + 2 * id); };
+    for (int t = 0; t < 256; ++t)
+        setColor(t, 0x03E0); // land: green
+    setColor(0x4030, 0x7C00); // the static at (9, 0): red
+    const QString radarcol = dir.filePath(QStringLiteral("radarcol.mul"));
+    writeAll(radarcol, radar);
+    const QString out = dir.filePath(QStringLiteral("radar.png"));
+    CliRun r = cli(QStringList{QStringLiteral("map"), QStringLiteral("radar")} + f.files() + QStringList{radarcol, out} + sizeArgs);
+    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    QImage image(out);
+    ASSERT_EQ(image.size(), QSize(16, 16));
+    // The land at (9, 0) lies at Z 9, above the static at Z 5; tile 0 is black.
+    EXPECT_GT(qGreen(image.pixel(9, 0)), 200);
+    EXPECT_GT(qGreen(image.pixel(1, 0)), 200);
+    EXPECT_EQ(image.pixel(0, 0) & 0xFFFFFF, 0u);
+
+    r = cli(QStringList{QStringLiteral("map"), QStringLiteral("radar")} + f.files() + QStringList{radarcol, out, QStringLiteral("--no-map")} + sizeArgs);
+    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    image = QImage(out);
+    EXPECT_GT(qRed(image.pixel(9, 0)), 200);
+    EXPECT_LT(qGreen(image.pixel(9, 0)), 10);
+    EXPECT_EQ(image.pixel(1, 0) & 0xFFFFFF, 0u);
+}
+
+} // namespace

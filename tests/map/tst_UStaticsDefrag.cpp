@@ -1,0 +1,145 @@
+// Statics defragmentation: packed layout, refusal of bad entries, and failures half-way.
+#include "MapFixture.h"
+#include "UBufferedStreams.h"
+#include "UMulError.h"
+#include "UStaticsDefrag.h"
+#include "TestFiles.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace MapFixture;
+
+namespace {
+
+QByteArray run(int tile, int count)
+{
+    QByteArray out;
+    for (int i = 0; i < count; ++i)
+        out += staticRecord(quint16(tile), quint8(i % 8), 0, 0, 0);
+    return out;
+}
+
+// Index with a gap, a shared run, an unused entry, an empty used entry and
+// a negative size; the runs lie in reverse order in the file.
+struct Fixture
+{
+    QByteArray index;
+    QByteArray data;
+    Fixture()
+    {
+        data = QByteArray(5, 'g') + run(2, 3) + QByteArray(9, 'g') + run(1, 2) + QByteArray(4, 'g');
+        const qint32 two = 5;
+        const qint32 one = 5 + 21 + 9;
+        index = indexRecord(one, 14, 11) + indexRecord(-1, 99, 12) + indexRecord(two, 21, 13) + indexRecord(one, 14, 14)
+            + indexRecord(0, 0, 15) + indexRecord(two, -3, 16);
+    }
+};
+
+TEST(DefragmentStatics, PacksRunsInIndexOrder)
+{
+    Fixture f;
+    TMemoryStream index(f.index);
+    TMemoryStream statics(f.data);
+    QList<std::pair<int, int>> reports;
+    const auto r = DefragmentStatics(index, statics, [&](int max, int pos) { reports << std::pair{max, pos}; });
+    EXPECT_EQ(r.SizeBefore, f.data.size());
+    EXPECT_EQ(r.SizeAfter, 14 + 21 + 14);
+    EXPECT_EQ(statics.bytes(), run(1, 2) + run(2, 3) + run(1, 2));
+    EXPECT_EQ(index.bytes(), indexRecord(0, 14, 11) + indexRecord(-1, 99, 12) + indexRecord(14, 21, 13) + indexRecord(35, 14, 14)
+                                 + indexRecord(49, 0, 15) + indexRecord(49, -3, 16));
+    ASSERT_FALSE(reports.isEmpty());
+    EXPECT_EQ(reports.back(), (std::pair{0, 0}));
+}
+
+TEST(DefragmentStatics, OnFilesThroughTheBufferedIndex)
+{
+    QTemporaryDir dir;
+    Fixture f;
+    const QString idx = dir.filePath(QStringLiteral("staidx0.mul"));
+    const QString sta = dir.filePath(QStringLiteral("statics0.mul"));
+    TestFiles::writeAll(idx, f.index);
+    TestFiles::writeAll(sta, f.data);
+    {
+        TBufferedReader index(new TFileStream(idx, TFileStream::Mode::ReadWriteShared), true);
+        TFileStream statics(sta, TFileStream::Mode::ReadWriteShared);
+        DefragmentStatics(index, statics);
+        EXPECT_EQ(index.cachedBytes(), TestFiles::readAll(idx));
+    }
+    EXPECT_EQ(TestFiles::readAll(sta), run(1, 2) + run(2, 3) + run(1, 2));
+}
+
+TEST(DefragmentStatics, BadEntriesChangeNothing)
+{
+    const QByteArray data = run(1, 4);
+    const QByteArray bad[] = {indexRecord(0, 7) + indexRecord(21, 14), indexRecord(-5, 7), indexRecord(0, 29)};
+    for (const QByteArray &records : bad) {
+        TMemoryStream index(records);
+        TMemoryStream statics(data);
+        try {
+            DefragmentStatics(index, statics);
+            ADD_FAILURE() << "defragmented a bad index";
+        } catch (const EMulError &e) {
+            EXPECT_TRUE(e.message().contains(QStringLiteral("nothing was changed")));
+        }
+        EXPECT_EQ(index.bytes(), records);
+        EXPECT_EQ(statics.bytes(), data);
+    }
+}
+
+// A memory stream that fails after a number of writes or on resizing.
+class FailingStream : public TMemoryStream
+{
+public:
+    using TMemoryStream::TMemoryStream;
+    int writesLeft = -1;
+    bool failResize = false;
+    qint64 write(const void *buffer, qint64 count) override
+    {
+        if (writesLeft == 0) {
+            writesLeft = -1; // the restore may write again
+            throw EMulError(QStringLiteral("disk full"));
+        }
+        if (writesLeft > 0)
+            --writesLeft;
+        return TMemoryStream::write(buffer, count);
+    }
+    void setSize(qint64 size) override
+    {
+        if (failResize) {
+            failResize = false;
+            throw EMulError(QStringLiteral("cannot resize"));
+        }
+        TMemoryStream::setSize(size);
+    }
+};
+
+TEST(DefragmentStatics, FailureHalfWayRestoresBothFiles)
+{
+    Fixture f;
+    struct Case
+    {
+        const char *what;
+        int staticsWrites;
+        int indexWrites;
+        bool resize;
+    };
+    const Case cases[] = {
+        {"writing the packed data", 0, -1, false},
+        {"writing the index", -1, 0, false},
+        {"cutting the statics file", -1, -1, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        FailingStream index(f.index);
+        FailingStream statics(f.data);
+        statics.writesLeft = c.staticsWrites;
+        index.writesLeft = c.indexWrites;
+        statics.failResize = c.resize;
+        EXPECT_THROW(DefragmentStatics(index, statics), EMulError);
+        EXPECT_EQ(index.bytes(), f.index);
+        EXPECT_EQ(statics.bytes(), f.data);
+    }
+}
+
+} // namespace
