@@ -78,5 +78,6 @@ using CliCommandList = QList<CliCommand>;
 void registerRawCommands(CliCommandList &commands);
 void registerSettingsCommands(CliCommandList &commands);
 void registerLocalizationCommands(CliCommandList &commands);
+void registerVerdataCommands(CliCommandList &commands);
 void registerPictureCommands(CliCommandList &commands);
 void registerMapCommands(CliCommandList &commands);

@@ -13,6 +13,7 @@ CliCommandList allCommands()
     registerRawCommands(commands);
     registerSettingsCommands(commands);
     registerLocalizationCommands(commands);
+    registerVerdataCommands(commands);
     registerPictureCommands(commands);
     registerMapCommands(commands);
     return commands;

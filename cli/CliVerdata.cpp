@@ -1,0 +1,171 @@
+// tessarine-cli verdata and patcher: verdata files and patch programs.
+#include "CliContext.h"
+#include "UArtProvider.h"
+#include "UGumpProvider.h"
+#include "UMulError.h"
+#include "UPatchProgram.h"
+#include "UStaticsToVerdata.h"
+#include "UStream.h"
+#include "UTexmapProvider.h"
+#include "UTileDataProvider.h"
+#include "UVerdataEntries.h"
+#include "UVerdataMerge.h"
+
+#include <memory>
+
+namespace {
+
+int verdataList(CliContext &ctx)
+{
+    ctx.requireArgs(1, 1);
+    TFileStream file(ctx.arg(0), TFileStream::Mode::ReadOnlyShared);
+    const TVerdataHeaders headers = ReadVerdataHeaders(file, 0, -1, ctx.arg(0));
+    QJsonArray out;
+    for (const auto &h : headers)
+        out.append(QJsonObject{{QStringLiteral("file_id"), h->FileID},
+                               {QStringLiteral("block_id"), h->BlockID},
+                               {QStringLiteral("lookup"), h->Lookup},
+                               {QStringLiteral("size"), h->Size},
+                               {QStringLiteral("extra"), h->Extra}});
+    CliContext::print(out);
+    return 0;
+}
+
+// Takes one entry from the client's files as a drag from a browser would:
+// the entry's index record and a detached copy of the entry.
+void selectFromClient(CliContext &ctx, const QString &item, TSelectedItem &selected)
+{
+    const qsizetype colon = item.indexOf(u':');
+    if (colon <= 0)
+        throw CliUsageError(QStringLiteral("\"%1\" is not KIND:ID (art, gump, texture or tiledata)").arg(item));
+    const QString kind = item.left(colon);
+    const qint64 id = CliContext::parseNumber(item.mid(colon + 1));
+    const auto takeIndexed = [&](TIndexedMulProvider &provider, const QString &idxKey, qint64 maxId) {
+        if (id < 0 || id > maxId)
+            throw EMulError(QStringLiteral("%1: ID %2 is out of range (0 to %3)").arg(item).arg(id).arg(maxId));
+        const QString idxPath = ctx.clientFile(idxKey);
+        if (qint64(id + 1) * 12 > provider.Index()->size() || !provider.Exists(int(id)))
+            throw EMulError(QStringLiteral("%1: entry %2 is unused").arg(idxPath).arg(id));
+        TMulBlock *block = nullptr;
+        TGenericIndex *index = nullptr;
+        provider.GetBlockEx(int(id), block, index);
+        block->ClearEvents();
+        selected.ID = int(id);
+        selected.Index = index;
+        selected.Block = block;
+    };
+    if (kind == QStringLiteral("art")) {
+        TArtProvider p(ctx.clientFile(QStringLiteral("ArtMul")), true, ctx.clientFile(QStringLiteral("ArtIdxMul")));
+        takeIndexed(p, QStringLiteral("ArtIdxMul"), 0x7FFF);
+    } else if (kind == QStringLiteral("gump")) {
+        TGumpProvider p(ctx.clientFile(QStringLiteral("GumpArtMul")), true, ctx.clientFile(QStringLiteral("GumpIdxMul")));
+        takeIndexed(p, QStringLiteral("GumpIdxMul"), 0xFFFF);
+    } else if (kind == QStringLiteral("texture")) {
+        TTexmapProvider p(ctx.clientFile(QStringLiteral("TexMapsMul")), true, ctx.clientFile(QStringLiteral("TexIdxMul")));
+        takeIndexed(p, QStringLiteral("TexIdxMul"), 0xFFF);
+    } else if (kind == QStringLiteral("tiledata")) {
+        if (id < 0 || id >= TTileDataProvider::TileCount)
+            throw EMulError(QStringLiteral("%1: ID %2 is out of range (0 to %3)").arg(item).arg(id).arg(TTileDataProvider::TileCount - 1));
+        TTileDataProvider p(ctx.clientFile(QStringLiteral("TiledataMul")), true);
+        TMulBlock *block = p.GetBlock(int(id));
+        block->ClearEvents();
+        selected.ID = int(id);
+        selected.Block = block;
+    } else {
+        throw CliUsageError(QStringLiteral("unknown entry kind \"%1\" (art, gump, texture or tiledata)").arg(kind));
+    }
+}
+
+int verdataBuild(CliContext &ctx)
+{
+    ctx.requireArgs(2);
+    TVerdataEntryList list;
+    for (int i = 1; i < ctx.argCount(); ++i) {
+        TSelectedItem selected;
+        try {
+            selectFromClient(ctx, ctx.arg(i), selected);
+        } catch (...) {
+            selected.Release();
+            throw;
+        }
+        if (!list.AddSelectedItem(selected))
+            throw EMulError(QStringLiteral("%1: not an entry a verdata file can carry").arg(ctx.arg(i)));
+    }
+    list.Save(ctx.arg(0));
+    CliContext::print(QJsonObject{{QStringLiteral("entries"), list.Count()}});
+    return 0;
+}
+
+int verdataMerge(CliContext &ctx)
+{
+    ctx.requireArgs(2);
+    TVerdataMergeOptions options;
+    options.OverwriteDuplicates = !ctx.hasFlag(QStringLiteral("--keep-duplicates"));
+    options.SortEntries = !ctx.hasFlag(QStringLiteral("--no-sort"));
+    const int count = MergeVerdata(ctx.positional.mid(1), ctx.arg(0), options);
+    CliContext::print(QJsonObject{{QStringLiteral("entries"), count}});
+    return 0;
+}
+
+int verdataFromStatics(CliContext &ctx)
+{
+    ctx.requireArgs(3, 3);
+    const int count = StaticsToVerdata(ctx.arg(0), ctx.arg(1), ctx.arg(2));
+    CliContext::print(QJsonObject{{QStringLiteral("entries"), count}});
+    return 0;
+}
+
+int patcherCreate(CliContext &ctx)
+{
+    ctx.requireArgs(2, 2);
+    CreatePatchProgram(ctx.arg(0), ctx.arg(1));
+    return 0;
+}
+
+} // namespace
+
+void registerVerdataCommands(CliCommandList &commands)
+{
+    commands << CliCommand{QStringLiteral("verdata list"),
+                           QStringLiteral("FILE"),
+                           QStringLiteral("lists the entry headers of a verdata file in stored order"),
+                           {},
+                           {},
+                           false,
+                           verdataList,
+                           {QStringLiteral("file_id"), QStringLiteral("block_id"), QStringLiteral("lookup"), QStringLiteral("size"),
+                            QStringLiteral("extra")}}
+             << CliCommand{QStringLiteral("verdata build"),
+                           QStringLiteral("OUT ITEM... (ITEM: art:ID, gump:ID, texture:ID, tiledata:ID)"),
+                           QStringLiteral(
+                               "writes a verdata file holding those client entries in the given order, as the verdata editor saves them"),
+                           {},
+                           {},
+                           false,
+                           verdataBuild,
+                           {}}
+             << CliCommand{QStringLiteral("verdata merge"),
+                           QStringLiteral("OUT IN... [--keep-duplicates] [--no-sort]"),
+                           QStringLiteral("merges verdata files top to bottom (later entries win, result sorted, unless told otherwise)"),
+                           {},
+                           {QStringLiteral("--keep-duplicates"), QStringLiteral("--no-sort")},
+                           false,
+                           verdataMerge,
+                           {}}
+             << CliCommand{QStringLiteral("verdata from-statics"),
+                           QStringLiteral("ORIGINAL_STATICS MODIFIED_STATICS OUT"),
+                           QStringLiteral("writes the changed statics blocks as a verdata file (index files beside the statics files)"),
+                           {},
+                           {},
+                           false,
+                           verdataFromStatics,
+                           {}}
+             << CliCommand{QStringLiteral("patcher create"),
+                           QStringLiteral("VERDATA OUT"),
+                           QStringLiteral("writes a patch program: the patch program image, the verdata block and the 4-byte trailer"),
+                           {},
+                           {},
+                           false,
+                           patcherCreate,
+                           {}};
+}

@@ -1,0 +1,10 @@
+// Access to the embedded Skerrow image.
+#include "USkerrowImage.h"
+
+extern "C" const char tess_skerrow_image_begin[];
+extern "C" const char tess_skerrow_image_end[];
+
+QByteArray SkerrowImage()
+{
+    return QByteArray::fromRawData(tess_skerrow_image_begin, tess_skerrow_image_end - tess_skerrow_image_begin);
+}
