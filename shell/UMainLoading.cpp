@@ -1,0 +1,359 @@
+// The loading sequence: providers for every file set and the entry nodes of the tree.
+#include "DataFile.h"
+#include "UArt.h"
+#include "UArtProvider.h"
+#include "UData.h"
+#include "UGump.h"
+#include "UGumpProvider.h"
+#include "UHueProvider.h"
+#include "UMain.h"
+#include "UMulFilesModel.h"
+#include "UMulFilesTree.h"
+#include "UMulManager.h"
+#include "URadarProvider.h"
+#include "USplashScreen.h"
+#include "UTexmapProvider.h"
+#include "UTexture.h"
+#include "UTileDataProvider.h"
+#include "UWindowing.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QLabel>
+#include <QProgressBar>
+
+namespace {
+
+const QString Paths = QStringLiteral("Paths");
+constexpr int ArtCount = 0x8000;
+constexpr int GumpCount = 0x10000;
+constexpr int TextureCount = 0x1000;
+constexpr int GroupSize = 0x1000;
+constexpr int TileGroupSize = 32;
+constexpr int TileGroupCount = 512;
+
+QString hex4(int value)
+{
+    return QStringLiteral("%1").arg(value, 4, 16, QLatin1Char('0')).toUpper();
+}
+
+QString groupCaption(int first, int last)
+{
+    return hex4(first) + QStringLiteral(" - ") + hex4(last);
+}
+
+QString tileName(const TTileData *record)
+{
+    return record ? QString::fromLatin1(record->NameText()).trimmed() : QString();
+}
+
+QString tileCaption(int id, const QString &name)
+{
+    return HexId(id % 0x4000) + QStringLiteral(" (") + name + u')';
+}
+
+const QString Unused = QStringLiteral(" (unused)");
+
+// Puts the bar back to 0 however a load step ends.
+class TProgressReset
+{
+public:
+    explicit TProgressReset(QProgressBar *bar)
+        : m_bar(bar)
+    {
+    }
+    ~TProgressReset() { m_bar->setValue(0); }
+
+private:
+    QProgressBar *m_bar;
+};
+
+// Builds entry nodes off the model and hands them to it when done, also when
+// the build stops half-way, so the tree shows what was read.
+class TNodeBatch
+{
+public:
+    TNodeBatch(TMulFilesModel *model, std::vector<TMulNode *> parents)
+        : m_model(model)
+        , m_parents(std::move(parents))
+        , m_lists(m_parents.size())
+    {
+    }
+    ~TNodeBatch()
+    {
+        for (size_t i = 0; i < m_parents.size(); ++i)
+            m_model->ReplaceChildren(m_parents[i], std::move(m_lists[i]));
+    }
+    TMulNode *addGroup(size_t parent, const QString &caption)
+    {
+        auto node = std::make_unique<TMulNode>();
+        node->Info.Caption = caption;
+        node->Row = int(m_lists[parent].size());
+        m_lists[parent].push_back(std::move(node));
+        return m_lists[parent].back().get();
+    }
+
+private:
+    TMulFilesModel *m_model;
+    std::vector<TMulNode *> m_parents;
+    std::vector<TMulNodeList> m_lists;
+};
+
+} // namespace
+
+QString HexId(int id)
+{
+    // Captions of 140,000 nodes are made at every load; this avoids the
+    // temporary strings of QString::number(...).toUpper().
+    static const char16_t digits[] = u"0123456789ABCDEF";
+    char16_t buffer[9];
+    int pos = 9;
+    quint32 value = quint32(id);
+    do {
+        buffer[--pos] = digits[value & 0xF];
+        value >>= 4;
+    } while (value);
+    buffer[--pos] = u'$';
+    return QString::fromUtf16(buffer + pos, 9 - pos);
+}
+
+bool TfrmMain::readOnly() const
+{
+    return dmMain && dmMain->ReadOnly;
+}
+
+void TfrmMain::SetStatus(const QString &text)
+{
+    if (frmSplashScreen)
+        frmSplashScreen->SetStatus(text);
+    lblStatus->setText(text);
+    // Paint the new text, but take no input while the providers are half built.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void TfrmMain::OnProgress(int max, int position)
+{
+    // A range of 0..0 would turn the bar into Qt's endless busy indicator;
+    // "no progress" is an empty bar.
+    pbProgress->setMaximum(std::max(max, 1));
+    pbProgress->setValue(position);
+}
+
+void TfrmMain::advanceProgress(int step)
+{
+    const int value = std::min(pbProgress->value() + step, pbProgress->maximum());
+    // QProgressBar repaints synchronously on every visible change; at over a
+    // thousand steps per load that painting cost more than the load itself.
+    // About 25 paints a second still show the bar moving.
+    if (m_progressPainted.isValid() && m_progressPainted.elapsed() < 40) {
+        pbProgress->setUpdatesEnabled(false);
+        pbProgress->setValue(value);
+        pbProgress->setUpdatesEnabled(true);
+        return;
+    }
+    pbProgress->setValue(value);
+    m_progressPainted.start();
+}
+
+bool TfrmMain::CheckFiles(const QString &dataPath, const QString &dataFileName, const QString &indexFileName, const QString &indexPath)
+{
+    const auto exists = [](const QString &path) { return !path.isEmpty() && QFileInfo(path).isFile(); };
+    if (!indexPath.isEmpty()) {
+        if (exists(dataPath) && exists(indexPath))
+            return true;
+        Windowing::ShowWarning(
+            this, QStringLiteral("Either %1 or %2 could not be found. Please check your settings!").arg(dataFileName, indexFileName));
+        return false;
+    }
+    if (exists(dataPath))
+        return true;
+    Windowing::ShowWarning(this, QStringLiteral("%1 could not be found. Please check your settings!").arg(dataFileName));
+    return false;
+}
+
+void TfrmMain::LoadProviders()
+{
+    delete MulManager;
+    MulManager = new TMulManager;
+    const auto path = [this](const char16_t *name) {
+        return m_dataFile ? m_dataFile->ReadString(Paths, QString::fromUtf16(name)) : QString();
+    };
+
+    SetStatus(QStringLiteral("Loading Art.mul ..."));
+    QString indexPath = path(u"ArtIdxMul");
+    QString dataPath = path(u"ArtMul");
+    if (CheckFiles(dataPath, QStringLiteral("Art.mul"), QStringLiteral("ArtIdx.mul"), indexPath))
+        LoadArt(dataPath, indexPath);
+
+    SetStatus(QStringLiteral("Loading GumpArt.mul ..."));
+    indexPath = path(u"GumpIdxMul");
+    dataPath = path(u"GumpArtMul");
+    if (CheckFiles(dataPath, QStringLiteral("GumpArt.mul"), QStringLiteral("GumpIdx.mul"), indexPath))
+        LoadGumps(dataPath, indexPath);
+
+    SetStatus(QStringLiteral("Loading TexMaps.mul ..."));
+    indexPath = path(u"TexIdxMul");
+    dataPath = path(u"TexMapsMul");
+    if (CheckFiles(dataPath, QStringLiteral("TexMaps.mul"), QStringLiteral("TexIdx.mul"), indexPath))
+        LoadTextures(dataPath, indexPath);
+
+    SetStatus(QStringLiteral("Loading Tiledata.mul ..."));
+    dataPath = path(u"TiledataMul");
+    if (CheckFiles(dataPath, QStringLiteral("Tiledata.mul"), QString(), QString()))
+        LoadTiledata(dataPath);
+
+    SetStatus(QStringLiteral("Loading Hue.mul ..."));
+    dataPath = path(u"HuesMul");
+    if (CheckFiles(dataPath, QStringLiteral("Hues.mul"), QString(), QString()))
+        LoadHues(dataPath);
+
+    SetStatus(QStringLiteral("Loading RadarCol.mul ..."));
+    dataPath = path(u"RadarColMul");
+    if (CheckFiles(dataPath, QStringLiteral("RadarCol.mul"), QString(), QString()))
+        LoadRadarCol(dataPath);
+
+    SetStatus(QStringLiteral("Initializing ..."));
+    lblStatus->clear();
+}
+
+void TfrmMain::LoadArt(const QString &dataPath, const QString &indexPath)
+{
+    auto *provider = new TArtProvider(dataPath, readOnly(), indexPath);
+    MulManager->SetArtProvider(provider);
+    provider->RegisterOnChangeEvent(TMulBlockEvent(this, &TfrmMain::OnBlockChanged));
+
+    pbProgress->setValue(0);
+    pbProgress->setMaximum(ArtCount);
+    const TProgressReset resetProgress(pbProgress);
+    TNodeBatch batch(vstMuls->Model(), {m_nodeLandArt, m_nodeStaticArt});
+    std::vector<TMulNode *> groups;
+    for (int g = 0; g < ArtCount / GroupSize; ++g) {
+        const int first = (g % 4) * GroupSize;
+        groups.push_back(batch.addGroup(size_t(g / 4), groupCaption(first, first + GroupSize - 1)));
+        groups.back()->Children.reserve(GroupSize);
+    }
+    for (int i = 0; i < ArtCount; ++i) {
+        TMulNode *node = groups[size_t(i / GroupSize)]->AddChild();
+        node->Info.Caption = provider->Exists(i) ? HexId(i % 0x4000) : HexId(i % 0x4000) + Unused;
+        node->Info.NodeType = stArt;
+        node->Info.ID = i;
+        if (i % 255 == 0)
+            advanceProgress(255);
+    }
+}
+
+void TfrmMain::LoadGumps(const QString &dataPath, const QString &indexPath)
+{
+    auto *provider = new TGumpProvider(dataPath, readOnly(), indexPath);
+    MulManager->SetGumpProvider(provider);
+    provider->RegisterOnChangeEvent(TMulBlockEvent(this, &TfrmMain::OnBlockChanged));
+
+    pbProgress->setValue(0);
+    pbProgress->setMaximum(GumpCount);
+    const TProgressReset resetProgress(pbProgress);
+    TNodeBatch batch(vstMuls->Model(), {m_nodeGump});
+    std::vector<TMulNode *> groups;
+    for (int g = 0; g < GumpCount / GroupSize; ++g) {
+        groups.push_back(batch.addGroup(0, groupCaption(g * GroupSize, g * GroupSize + GroupSize - 1)));
+        groups.back()->Children.reserve(GroupSize);
+    }
+    for (int i = 0; i < GumpCount; ++i) {
+        TMulNode *node = groups[size_t(i / GroupSize)]->AddChild();
+        node->Info.Caption = provider->Exists(i) ? HexId(i) : HexId(i) + Unused;
+        node->Info.NodeType = stGump;
+        node->Info.ID = i;
+        if (i % 255 == 0)
+            advanceProgress(255);
+    }
+}
+
+void TfrmMain::LoadTextures(const QString &dataPath, const QString &indexPath)
+{
+    auto *provider = new TTexmapProvider(dataPath, readOnly(), indexPath);
+    MulManager->SetTexmapProvider(provider);
+    provider->RegisterOnChangeEvent(TMulBlockEvent(this, &TfrmMain::OnBlockChanged));
+
+    pbProgress->setValue(0);
+    pbProgress->setMaximum(TextureCount);
+    const TProgressReset resetProgress(pbProgress);
+    // Textures hang directly under their category: the batch's "groups" are the entries.
+    TNodeBatch batch(vstMuls->Model(), {m_nodeTextures});
+    for (int i = 0; i < TextureCount; ++i) {
+        TMulNode *node = batch.addGroup(0, provider->Exists(i) ? HexId(i) : HexId(i) + Unused);
+        node->Info.NodeType = stTexture;
+        node->Info.ID = i;
+        if (i % 255 == 0)
+            advanceProgress(255);
+    }
+}
+
+void TfrmMain::LoadTiledata(const QString &path)
+{
+    auto *provider = new TTileDataProvider(path, readOnly());
+    MulManager->SetTileDataProvider(provider);
+    provider->RegisterOnChangeEvent(TMulBlockEvent(this, &TfrmMain::OnBlockChanged));
+
+    pbProgress->setValue(0);
+    pbProgress->setMaximum(2 * TileGroupCount);
+    const TProgressReset resetProgress(pbProgress);
+    TNodeBatch batch(vstMuls->Model(), {m_nodeLandTiles, m_nodeStaticTiles});
+    for (size_t part = 0; part < 2; ++part) {
+        const int base = part == 0 ? 0 : TTileDataProvider::LandCount;
+        for (int g = 0; g < TileGroupCount; ++g) {
+            const int first = g * TileGroupSize;
+            TMulNode *group = batch.addGroup(part, groupCaption(first, first + TileGroupSize - 1));
+            group->Children.reserve(TileGroupSize);
+            for (int n = first; n < first + TileGroupSize; ++n) {
+                TMulNode *node = group->AddChild(tileCaption(n, tileName(provider->TileData(base + n))));
+                node->Info.NodeType = stTileData;
+                node->Info.ID = base + n;
+            }
+            advanceProgress(1);
+        }
+    }
+}
+
+void TfrmMain::LoadHues(const QString &path)
+{
+    MulManager->SetHueProvider(new THueProvider(path, readOnly()));
+}
+
+void TfrmMain::LoadRadarCol(const QString &path)
+{
+    MulManager->SetRadarProvider(new TRadarProvider(path, readOnly()));
+}
+
+void TfrmMain::OnBlockChanged(TMulBlock *block)
+{
+    TMulFilesModel *model = vstMuls->Model();
+    const int id = block->ID;
+    const auto byTypeAndId = [id](int type) {
+        return [id, type](const TMulNode &node) { return node.Info.NodeType == type && node.Info.ID == id; };
+    };
+    if (const auto *tile = dynamic_cast<const TTileData *>(block)) {
+        if (TMulNode *node = model->Find(m_nodeTileData, byTypeAndId(stTileData)))
+            model->SetCaption(node, tileCaption(id, tileName(tile)));
+    } else {
+        int type = 0;
+        TMulNode *top = nullptr;
+        TIndexedMulProvider *provider = nullptr;
+        if (dynamic_cast<const TArt *>(block)) {
+            type = stArt;
+            top = m_nodeArt;
+            provider = MulManager ? MulManager->ArtProvider() : nullptr;
+        } else if (dynamic_cast<const TGump *>(block)) {
+            type = stGump;
+            top = m_nodeGump;
+            provider = MulManager ? MulManager->GumpProvider() : nullptr;
+        } else if (dynamic_cast<const TTexture *>(block)) {
+            type = stTexture;
+            top = m_nodeTextures;
+            provider = MulManager ? MulManager->TexmapProvider() : nullptr;
+        }
+        if (TMulNode *node = top ? model->Find(top, byTypeAndId(type)) : nullptr) {
+            const bool unused = provider && !provider->Exists(id);
+            model->SetCaption(node, unused ? HexId(id) + Unused : HexId(id));
+        }
+    }
+    vstMuls->viewport()->update();
+}

@@ -1,0 +1,164 @@
+// The Options dialog's layout, path grid and OK handling.
+#include "UOptions.h"
+
+#include "DataFile.h"
+#include "UPaths.h"
+#include "UWindowing.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTableWidget>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+TfrmOptions *frmOptions = nullptr;
+
+TfrmOptions::TfrmOptions(TDataFile *dataFile, QWidget *parent)
+    : QDialog(parent, Qt::Tool)
+    , m_dataFile(dataFile)
+{
+    setObjectName(QStringLiteral("frmOptions"));
+    createGui();
+    fillPaths();
+}
+
+TfrmOptions::~TfrmOptions()
+{
+    if (frmOptions == this)
+        frmOptions = nullptr;
+}
+
+void TfrmOptions::createGui()
+{
+    setWindowTitle(QStringLiteral("Options"));
+    setFixedSize(575, 397);
+
+    tvOptions = new QTreeWidget(this);
+    tvOptions->setObjectName(QStringLiteral("tvOptions"));
+    tvOptions->setHeaderHidden(true);
+    tvOptions->setFixedWidth(153);
+    tvOptions->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    auto *general = new QTreeWidgetItem(tvOptions, {QStringLiteral("General")});
+    new QTreeWidgetItem(general, {QStringLiteral("Paths")});
+    connect(tvOptions, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem *current) { tvOptionsChange(current); });
+
+    nbOptions = new QStackedWidget(this);
+    nbOptions->setObjectName(QStringLiteral("nbOptions"));
+    nbpGeneralPaths = new QWidget(nbOptions);
+    nbpGeneralPaths->setObjectName(QStringLiteral("nbpGeneralPaths"));
+    vleGeneralPaths = new QTableWidget(0, 2, nbpGeneralPaths);
+    vleGeneralPaths->setObjectName(QStringLiteral("vleGeneralPaths"));
+    vleGeneralPaths->setHorizontalHeaderLabels({QStringLiteral("File"), QStringLiteral("Path")});
+    vleGeneralPaths->verticalHeader()->hide();
+    vleGeneralPaths->setColumnWidth(0, 95);
+    vleGeneralPaths->setColumnWidth(1, 308);
+    vleGeneralPaths->horizontalHeader()->setStretchLastSection(true);
+    vleGeneralPaths->setSelectionMode(QAbstractItemView::SingleSelection);
+    auto *pageLayout = new QVBoxLayout(nbpGeneralPaths);
+    pageLayout->setContentsMargins(0, 0, 0, 0);
+    pageLayout->addWidget(vleGeneralPaths);
+    nbOptions->addWidget(nbpGeneralPaths);
+
+    auto *btnOk = new QPushButton(QStringLiteral("O&K"), this);
+    btnOk->setObjectName(QStringLiteral("btnOk"));
+    btnOk->setDefault(true);
+    connect(btnOk, &QPushButton::clicked, this, &TfrmOptions::btnOkClick);
+    auto *btnCancel = new QPushButton(QStringLiteral("&Cancel"), this);
+    btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+
+    auto *top = new QHBoxLayout;
+    top->addWidget(tvOptions);
+    top->addWidget(nbOptions, 1);
+    auto *bottom = new QHBoxLayout;
+    bottom->addStretch(1);
+    bottom->addWidget(btnOk);
+    bottom->addWidget(btnCancel);
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(top, 1);
+    layout->addLayout(bottom);
+}
+
+void TfrmOptions::fillPaths()
+{
+    vleGeneralPaths->setRowCount(int(PathSettings.size()));
+    for (int row = 0; row < int(PathSettings.size()); ++row) {
+        const TPathSetting &setting = PathSettings[size_t(row)];
+        const QString key = QString::fromUtf16(setting.Key);
+        auto *label = new QTableWidgetItem(QString::fromUtf16(setting.Label));
+        label->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+        vleGeneralPaths->setItem(row, 0, label);
+
+        // The cell widgets are owned by the grid and go with the dialog.
+        auto *cell = new QWidget;
+        auto *edit = new QLineEdit(m_dataFile ? m_dataFile->ReadString(PathsSection, key) : QString(), cell);
+        edit->setObjectName(QStringLiteral("ed") + key);
+        edit->setFrame(false);
+        auto *ellipsis = new QToolButton(cell);
+        ellipsis->setObjectName(QStringLiteral("btnEllipsis") + key);
+        ellipsis->setText(QStringLiteral("..."));
+        connect(ellipsis, &QToolButton::clicked, this, [this, row] { ellipsisClick(row); });
+        auto *cellLayout = new QHBoxLayout(cell);
+        cellLayout->setContentsMargins(0, 0, 0, 0);
+        cellLayout->setSpacing(0);
+        cellLayout->addWidget(edit, 1);
+        cellLayout->addWidget(ellipsis);
+        vleGeneralPaths->setCellWidget(row, 1, cell);
+        m_edits.append(edit);
+    }
+}
+
+QLineEdit *TfrmOptions::PathEdit(const QString &key) const
+{
+    for (size_t i = 0; i < PathSettings.size(); ++i) {
+        if (key == QString::fromUtf16(PathSettings[i].Key))
+            return m_edits.value(int(i));
+    }
+    return nullptr;
+}
+
+void TfrmOptions::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (QTreeWidgetItem *first = tvOptions->topLevelItem(0))
+        first->setExpanded(true);
+    if (parentWidget())
+        move(parentWidget()->window()->frameGeometry().center() - rect().center());
+}
+
+void TfrmOptions::tvOptionsChange(QTreeWidgetItem *node)
+{
+    if (!node || !node->parent())
+        return;
+    QTreeWidgetItem *parentNode = node->parent();
+    int page = 0;
+    for (int i = 0; i < tvOptions->indexOfTopLevelItem(parentNode); ++i)
+        page += tvOptions->topLevelItem(i)->childCount();
+    page += parentNode->indexOfChild(node);
+    if (page < nbOptions->count())
+        nbOptions->setCurrentIndex(page);
+}
+
+void TfrmOptions::ellipsisClick(int row)
+{
+    vleGeneralPaths->setCurrentCell(row, 1);
+    const QString label = QString::fromUtf16(PathSettings[size_t(row)].Label);
+    // The only pattern offered is the file name itself.
+    const QString picked =
+        Windowing::OpenFileName(this, QStringLiteral("Select %1").arg(label), QStringLiteral("%1 (%1)").arg(label), m_edits[row]->text());
+    if (!picked.isEmpty())
+        m_edits[row]->setText(picked);
+}
+
+void TfrmOptions::btnOkClick()
+{
+    if (m_dataFile) {
+        for (size_t i = 0; i < PathSettings.size(); ++i)
+            m_dataFile->WriteString(PathsSection, QString::fromUtf16(PathSettings[i].Key), m_edits[int(i)]->text());
+    }
+    accept();
+}

@@ -1,0 +1,44 @@
+// The Options dialog: paths of the nine client files.
+#pragma once
+
+#include <QDialog>
+
+class QLineEdit;
+class QStackedWidget;
+class QTableWidget;
+class QTreeWidget;
+class QTreeWidgetItem;
+class TDataFile;
+
+// Filled from section "Paths" once, when created; OK writes all nine values
+// back. The caller reloads the providers when exec() returns Accepted.
+class TfrmOptions : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TfrmOptions(TDataFile *dataFile, QWidget *parent = nullptr);
+    ~TfrmOptions() override;
+
+    // The value cell of a row, by "Paths" key.
+    QLineEdit *PathEdit(const QString &key) const;
+
+    QTreeWidget *tvOptions = nullptr;
+    QStackedWidget *nbOptions = nullptr;
+    QWidget *nbpGeneralPaths = nullptr;
+    QTableWidget *vleGeneralPaths = nullptr;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void createGui();
+    void fillPaths();
+    void tvOptionsChange(QTreeWidgetItem *node);
+    void ellipsisClick(int row);
+    void btnOkClick();
+
+    TDataFile *m_dataFile;
+    QList<QLineEdit *> m_edits;
+};
+
+extern TfrmOptions *frmOptions;

@@ -1,0 +1,69 @@
+// What the windows need of the GUI toolkit beyond plain widgets: message boxes,
+// prompts, file dialogs, the clipboard and in-application drag and drop.
+#pragma once
+
+#include <QImage>
+#include <QString>
+#include <functional>
+
+class QDropEvent;
+class QObject;
+class QWidget;
+class ITileFactory;
+
+namespace Windowing {
+
+enum class TMessageKind { Information, Warning, Error, Confirmation };
+enum class TMessageButtons { Ok, YesNo };
+enum class TMessageResult { Ok, Yes, No, Cancel };
+
+// Shows a modal message box and returns the button pressed. The title is the
+// application's name unless one is given.
+TMessageResult MessageBox(QWidget *parent, TMessageKind kind, const QString &text, TMessageButtons buttons = TMessageButtons::Ok,
+                          const QString &title = {});
+void ShowInformation(QWidget *parent, const QString &text);
+void ShowWarning(QWidget *parent, const QString &text);
+void ShowError(QWidget *parent, const QString &text);
+// True only when the user answered Yes.
+bool AskYesNo(QWidget *parent, const QString &text);
+
+// A one-line input prompt; false when cancelled (value is then unchanged).
+bool InputQuery(QWidget *parent, const QString &title, const QString &prompt, QString &value);
+
+enum class TFileDialogKind { Open, Save, Folder };
+// filter uses Qt's syntax ("Bitmaps (*.bmp);;All files (*)"). Empty when
+// cancelled. Open only accepts existing files.
+QString OpenFileName(QWidget *parent, const QString &title, const QString &filter, const QString &initial = {});
+QString SaveFileName(QWidget *parent, const QString &title, const QString &filter, const QString &initial = {});
+QString FolderName(QWidget *parent, const QString &title, const QString &initial = {});
+
+// Replacements for the modal dialogs, so that tests and scripted runs can answer
+// them without a user. Passing an empty function restores the real dialogs.
+using TMessageHandler =
+    std::function<TMessageResult(TMessageKind kind, const QString &title, const QString &text, TMessageButtons buttons)>;
+using TFileDialogHandler =
+    std::function<QString(TFileDialogKind kind, const QString &title, const QString &filter, const QString &initial)>;
+using TInputHandler = std::function<bool(const QString &title, const QString &prompt, QString &value)>;
+TMessageHandler SetMessageHandler(TMessageHandler handler);
+TFileDialogHandler SetFileDialogHandler(TFileDialogHandler handler);
+TInputHandler SetInputHandler(TInputHandler handler);
+
+// Clipboard.
+void SetClipboardText(const QString &text);
+QString ClipboardText();
+bool ClipboardHasPicture();
+QImage ClipboardPicture();
+void SetClipboardPicture(const QImage &picture);
+
+// Drag and drop inside the application. The drag carries no data of its own:
+// a drop target asks the source widget for its selection.
+QString TileMimeType();
+// Starts a copy drag with `source` as the drag source; blocks until it ends.
+Qt::DropAction StartTileDrag(QWidget *source);
+// The selection interface of an object or of the nearest parent implementing it
+// (a view's viewport reaches its view).
+ITileFactory *TileFactoryOf(QObject *object);
+// The selection interface of a drag that started in this application, or null.
+ITileFactory *DragTileFactory(const QDropEvent *event);
+
+} // namespace Windowing
