@@ -81,3 +81,4 @@ void registerLocalizationCommands(CliCommandList &commands);
 void registerVerdataCommands(CliCommandList &commands);
 void registerPictureCommands(CliCommandList &commands);
 void registerMapCommands(CliCommandList &commands);
+void registerDemoCommands(CliCommandList &commands);

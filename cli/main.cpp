@@ -16,6 +16,7 @@ CliCommandList allCommands()
     registerVerdataCommands(commands);
     registerPictureCommands(commands);
     registerMapCommands(commands);
+    registerDemoCommands(commands);
     return commands;
 }
 
