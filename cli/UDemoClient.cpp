@@ -226,8 +226,8 @@ void TDemoWriter::facet()
         byColumn.push_back(&s);
     std::stable_sort(byColumn.begin(), byColumn.end(), [](const TDemoStatic *a, const TDemoStatic *b) { return a->x / 8 < b->x / 8; });
     auto next = byColumn.begin();
-    // Saved one block column at a time: the landscape keeps at most a cache
-    // full of blocks safe through a save, and a column stays well below that.
+    // Saved one block column at a time, so that only one column of changed
+    // blocks is held in memory.
     for (int bx = 0; bx < MapCells / 8; ++bx) {
         for (int y = 0; y < MapCells; ++y)
             for (int x = bx * 8; x < bx * 8 + 8; ++x) {

@@ -22,11 +22,11 @@ struct TClient
 
     TClient()
     {
-        ShellFixture::TClientSpec spec;
-        spec.UseEvery = 3;
-        spec.NameEveryTile = true;
-        spec.HueGroups = 375; // 3000 hues
-        Paths = ShellFixture::WriteClient(Dir.path(), spec);
+        ShellFixture::TClientLayout layout;
+        layout.UseEvery = 3;
+        layout.NameEveryTile = true;
+        layout.HueGroups = 375; // 3000 hues
+        Paths = ShellFixture::WriteClient(Dir.path(), layout);
         SettingsPath = Dir.filePath(QStringLiteral("bench.dat"));
         TDataFile settings(SettingsPath);
         ShellFixture::WritePaths(settings, Paths);

@@ -55,7 +55,7 @@ void writePair(const QString &dataPath, const QString &indexPath, int count, con
     writeFile(indexPath, index);
 }
 
-QByteArray tileData(const TClientSpec &spec)
+QByteArray tileData(const TClientLayout &layout)
 {
     constexpr int landGroup = 4 + 32 * 26;
     constexpr int staticGroup = 4 + 32 * 37;
@@ -71,18 +71,18 @@ QByteArray tileData(const TClientSpec &spec)
         const QByteArray stored = name.left(20);
         std::copy(stored.begin(), stored.end(), bytes.begin() + nameOffset(id));
     };
-    if (spec.NameEveryTile) {
+    if (layout.NameEveryTile) {
         for (int id = 0; id < 0x8000; ++id)
             putName(id, "tile " + QByteArray::number(id, 16));
     }
-    for (auto it = spec.TileNames.cbegin(); it != spec.TileNames.cend(); ++it)
+    for (auto it = layout.TileNames.cbegin(); it != layout.TileNames.cend(); ++it)
         putName(it.key(), it.value());
     return bytes;
 }
 
 } // namespace
 
-QMap<QString, QString> WriteClient(const QString &directory, const TClientSpec &spec)
+QMap<QString, QString> WriteClient(const QString &directory, const TClientLayout &layout)
 {
     QDir dir(directory);
     QMap<QString, QString> paths{
@@ -97,13 +97,13 @@ QMap<QString, QString> WriteClient(const QString &directory, const TClientSpec &
         {QStringLiteral("RadarColMul"), dir.filePath(QStringLiteral("RadarCol.mul"))},
     };
     // A land entry is 2024 bytes; the other sizes only need to lie inside the data file.
-    writePair(paths[QStringLiteral("ArtMul")], paths[QStringLiteral("ArtIdxMul")], 0x8000, spec.UsedArt, spec.UseEvery, 2024, 0);
-    writePair(paths[QStringLiteral("GumpArtMul")], paths[QStringLiteral("GumpIdxMul")], 0x10000, spec.UsedGumps, spec.UseEvery, 8,
+    writePair(paths[QStringLiteral("ArtMul")], paths[QStringLiteral("ArtIdxMul")], 0x8000, layout.UsedArt, layout.UseEvery, 2024, 0);
+    writePair(paths[QStringLiteral("GumpArtMul")], paths[QStringLiteral("GumpIdxMul")], 0x10000, layout.UsedGumps, layout.UseEvery, 8,
               (2 << 16) | 2);
-    writePair(paths[QStringLiteral("TexMapsMul")], paths[QStringLiteral("TexIdxMul")], 0x1000, spec.UsedTextures, spec.UseEvery,
+    writePair(paths[QStringLiteral("TexMapsMul")], paths[QStringLiteral("TexIdxMul")], 0x1000, layout.UsedTextures, layout.UseEvery,
               64 * 64 * 2, 0);
-    writeFile(paths[QStringLiteral("TiledataMul")], tileData(spec));
-    writeFile(paths[QStringLiteral("HuesMul")], QByteArray(qsizetype(spec.HueGroups) * 708, '\0'));
+    writeFile(paths[QStringLiteral("TiledataMul")], tileData(layout));
+    writeFile(paths[QStringLiteral("HuesMul")], QByteArray(qsizetype(layout.HueGroups) * 708, '\0'));
     writeFile(paths[QStringLiteral("RadarColMul")], QByteArray(0x10000 * 2, '\x01'));
     return paths;
 }

@@ -11,7 +11,7 @@ namespace ShellFixture {
 // What to put into a synthetic client directory. Every file has full size:
 // 32768 art, 65536 gump and 4096 texture index records, 32768 tile data
 // records, hue groups and 65536 radar colours.
-struct TClientSpec
+struct TClientLayout
 {
     // Entries whose index record is used (Lookup != -1); all others are unused.
     QList<int> UsedArt{0, 1, 0x4005};
@@ -29,7 +29,7 @@ struct TClientSpec
 // Writes Art.mul, ArtIdx.mul, GumpArt.mul, GumpIdx.mul, TexMaps.mul,
 // TexIdx.mul, Tiledata.mul, Hues.mul and RadarCol.mul into `directory` and
 // returns their paths by "Paths" key.
-QMap<QString, QString> WriteClient(const QString &directory, const TClientSpec &spec = {});
+QMap<QString, QString> WriteClient(const QString &directory, const TClientLayout &layout = {});
 // Stores the paths in section "Paths".
 void WritePaths(TDataFile &settings, const QMap<QString, QString> &paths);
 

@@ -73,10 +73,10 @@ struct TShellRun
     QMap<QString, QString> Paths;
     std::unique_ptr<TdmMain> Data;
 
-    explicit TShellRun(const ShellFixture::TClientSpec &spec = {}, bool start = true)
+    explicit TShellRun(const ShellFixture::TClientLayout &layout = {}, bool start = true)
     {
         SettingsPath = Dir.filePath(QStringLiteral("tessarine.dat"));
-        Paths = ShellFixture::WriteClient(Dir.path(), spec);
+        Paths = ShellFixture::WriteClient(Dir.path(), layout);
         {
             TDataFile settings(SettingsPath);
             ShellFixture::WritePaths(settings, Paths);
