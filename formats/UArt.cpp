@@ -168,18 +168,35 @@ TArt *TArt::Clone() const
     return copy;
 }
 
+bool TArt::bufferIsCurrent() const
+{
+    return m_encodedKey == Graphic.cacheKey() && m_encodedType == int(ArtType) && m_encodedHeader == Header;
+}
+
 int TArt::GetSize() const
 {
-    RefreshBuffer();
+    if (!bufferIsCurrent())
+        RefreshBuffer();
     return int(m_buffer.size());
 }
 
 void TArt::Write(TStream &stream) const
 {
+    if (!bufferIsCurrent())
+        RefreshBuffer();
     stream.writeBytes(m_buffer);
 }
 
 void TArt::RefreshBuffer() const
+{
+    m_encodedKey = -1;
+    encodeBuffer();
+    m_encodedKey = Graphic.cacheKey();
+    m_encodedType = int(ArtType);
+    m_encodedHeader = Header;
+}
+
+void TArt::encodeBuffer() const
 {
     m_buffer.clear();
     switch (ArtType) {

@@ -63,5 +63,12 @@ private:
     void encodeLand() const;
     void encodeStatic() const;
 
+    // What the buffer was encoded from; Write and GetSize re-encode only when
+    // the picture (its cache key changes with every modification) moved on.
+    bool bufferIsCurrent() const;
+    void encodeBuffer() const;
     mutable QByteArray m_buffer;
+    mutable qint64 m_encodedKey = -1;
+    mutable int m_encodedType = -1;
+    mutable quint32 m_encodedHeader = 0;
 };

@@ -83,18 +83,33 @@ TGump *TGump::Clone() const
     return copy;
 }
 
+bool TGump::bufferIsCurrent() const
+{
+    return m_encodedKey == Graphic.cacheKey();
+}
+
 int TGump::GetSize() const
 {
-    RefreshBuffer();
+    if (!bufferIsCurrent())
+        RefreshBuffer();
     return int(m_buffer.size());
 }
 
 void TGump::Write(TStream &stream) const
 {
+    if (!bufferIsCurrent())
+        RefreshBuffer();
     stream.writeBytes(m_buffer);
 }
 
 void TGump::RefreshBuffer() const
+{
+    m_encodedKey = -1;
+    encodeBuffer();
+    m_encodedKey = Graphic.cacheKey();
+}
+
+void TGump::encodeBuffer() const
 {
     m_buffer.clear();
     const int width = Graphic.width();

@@ -61,5 +61,10 @@ public:
 
 private:
     void decode(const QByteArray &entry, const EntryBytes::TEntryRef &ref);
+    // What the buffer was encoded from; Write and GetSize re-encode only when
+    // the picture (its cache key changes with every modification) moved on.
+    bool bufferIsCurrent() const;
+    void encodeBuffer() const;
     mutable QByteArray m_buffer;
+    mutable qint64 m_encodedKey = -1;
 };

@@ -47,14 +47,22 @@ TTexture *TTexture::Clone() const
     return copy;
 }
 
+bool TTexture::bufferIsCurrent() const
+{
+    return m_encodedKey == Graphic.cacheKey();
+}
+
 int TTexture::GetSize() const
 {
-    RefreshBuffer();
+    if (!bufferIsCurrent())
+        RefreshBuffer();
     return int(m_buffer.size());
 }
 
 void TTexture::Write(TStream &stream) const
 {
+    if (!bufferIsCurrent())
+        RefreshBuffer();
     stream.writeBytes(m_buffer);
 }
 
@@ -71,6 +79,13 @@ int TTexture::EncodedSide() const
 }
 
 void TTexture::RefreshBuffer() const
+{
+    m_encodedKey = -1;
+    encodeBuffer();
+    m_encodedKey = Graphic.cacheKey();
+}
+
+void TTexture::encodeBuffer() const
 {
     m_buffer.clear();
     const int width = Graphic.width();

@@ -43,5 +43,10 @@ public:
     QImage Graphic;
 
 private:
+    // What the buffer was encoded from; Write and GetSize re-encode only when
+    // the picture (its cache key changes with every modification) moved on.
+    bool bufferIsCurrent() const;
+    void encodeBuffer() const;
     mutable QByteArray m_buffer;
+    mutable qint64 m_encodedKey = -1;
 };

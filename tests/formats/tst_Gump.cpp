@@ -157,3 +157,20 @@ TEST(GumpProvider, SavesSizeIntoExtra)
 
     EXPECT_NE(errorOf([&] { p.GetBlock(2); }).find("gumpart.mul: gump entry 2 (0x2): the index points outside"), std::string::npos);
 }
+
+TEST(Gump, WriteEncodesThePictureAsItIsNow)
+{
+    const quint16 A = 0x0101, B = 0x0202;
+    TGump gump(1, 2);
+    gump.Graphic = image15(2, 1, {A, A});
+    TMemoryStream first;
+    gump.Write(first); // without GetSize first
+    EXPECT_EQ(first.bytes(), gumpEntry({{{A, 2}}}));
+
+    // Editing the picture in place is seen by the next store.
+    EXPECT_EQ(gump.GetSize(), first.bytes().size());
+    reinterpret_cast<quint16 *>(gump.Graphic.scanLine(0))[1] = B;
+    TMemoryStream second;
+    gump.Write(second);
+    EXPECT_EQ(second.bytes(), gumpEntry({{{A, 1}, {B, 1}}}));
+}
