@@ -2,12 +2,14 @@
 #pragma once
 
 #include "TestFiles.h"
+#include "UMulError.h"
 
 #include <QByteArray>
 #include <QImage>
 #include <QList>
 #include <QtEndian>
 #include <functional>
+#include <string>
 
 namespace FormatFixtures {
 
@@ -68,5 +70,16 @@ inline QImage image15(int width, int height, const QList<quint16> &pixels)
 }
 
 inline quint16 pixel15(const QImage &img, int x, int y) { return reinterpret_cast<const quint16 *>(img.constScanLine(y))[x]; }
+
+// The message of the EMulError f raises, or "no error".
+inline std::string errorOf(const std::function<void()> &f)
+{
+    try {
+        f();
+    } catch (const EMulError &e) {
+        return e.what();
+    }
+    return "no error";
+}
 
 } // namespace FormatFixtures

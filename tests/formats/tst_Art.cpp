@@ -41,16 +41,6 @@ bool inDiamond(int x, int y)
     return x >= start && x < start + n;
 }
 
-std::string errorOf(const std::function<void()> &f)
-{
-    try {
-        f();
-    } catch (const EMulError &e) {
-        return e.what();
-    }
-    return "no error";
-}
-
 } // namespace
 
 TEST(Art, LandDecodesOnBackgroundAndReencodesWithBit15Cleared)

@@ -32,16 +32,6 @@ QByteArray encode(const QImage &image)
     return gump.Buffer();
 }
 
-std::string errorOf(const std::function<void()> &f)
-{
-    try {
-        f();
-    } catch (const EMulError &e) {
-        return e.what();
-    }
-    return "no error";
-}
-
 } // namespace
 
 TEST(GumpIndex, SizeHalves)

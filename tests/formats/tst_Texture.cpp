@@ -32,16 +32,6 @@ std::unique_ptr<TTexture> decode(const QByteArray &entry, qint32 extra, qint32 s
     return std::make_unique<TTexture>(data, index);
 }
 
-std::string errorOf(const std::function<void()> &f)
-{
-    try {
-        f();
-    } catch (const EMulError &e) {
-        return e.what();
-    }
-    return "no error";
-}
-
 } // namespace
 
 TEST(Texture, DecodesBySizeSelector)

@@ -2,6 +2,10 @@
 #pragma once
 
 #include "TestFiles.h"
+#include "UMulBlock.h"
+#include "UStream.h"
+
+#include <QImage>
 
 #include <QByteArray>
 #include <QString>
@@ -54,6 +58,24 @@ inline QByteArray index(const std::vector<std::array<qint32, 3>> &records)
     for (const auto &r : records)
         out += TestFiles::indexRecord(r[0], r[1], r[2]);
     return out;
+}
+
+// The entry's encoded form, as a store writes it.
+inline QByteArray bytesOf(const TMulBlock &b)
+{
+    TMemoryStream s;
+    b.Write(s);
+    return s.bytes();
+}
+
+// A picture whose pixels differ with the seed and all have some bits set.
+inline QImage picture(int w, int h, int seed)
+{
+    QImage img(w, h, QImage::Format_RGB555);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            reinterpret_cast<quint16 *>(img.scanLine(y))[x] = quint16(((x * 31 + y * 7 + seed) & 0x7FFF) | 0x0421);
+    return img;
 }
 
 } // namespace VerdataFixtures

@@ -20,25 +20,6 @@ using namespace VerdataFixtures;
 
 namespace {
 
-// The entry's encoded form. GetSize comes first, as every writer calls it
-// first: the picture classes encode on GetSize.
-QByteArray bytesOf(const TMulBlock &b)
-{
-    b.GetSize();
-    TMemoryStream s;
-    b.Write(s);
-    return s.bytes();
-}
-
-QImage picture(int w, int h, int seed)
-{
-    QImage img(w, h, QImage::Format_RGB555);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            reinterpret_cast<quint16 *>(img.scanLine(y))[x] = quint16(((x * 13 + y * 5 + seed) & 0x7FFF) | 0x0842);
-    return img;
-}
-
 struct ProcessResult
 {
     int status;
