@@ -1,31 +1,11 @@
 // Argument helpers and output of tessarine-cli.
 #include "CliContext.h"
+#include "UPaths.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <cstdio>
-
-namespace {
-
-// The usual client file names of each settings key.
-const QMap<QString, QString> &clientFileNames()
-{
-    static const QMap<QString, QString> names = {
-        {QStringLiteral("ArtMul"), QStringLiteral("art.mul")},
-        {QStringLiteral("ArtIdxMul"), QStringLiteral("artidx.mul")},
-        {QStringLiteral("GumpArtMul"), QStringLiteral("gumpart.mul")},
-        {QStringLiteral("GumpIdxMul"), QStringLiteral("gumpidx.mul")},
-        {QStringLiteral("TexMapsMul"), QStringLiteral("texmaps.mul")},
-        {QStringLiteral("TexIdxMul"), QStringLiteral("texidx.mul")},
-        {QStringLiteral("TiledataMul"), QStringLiteral("tiledata.mul")},
-        {QStringLiteral("HuesMul"), QStringLiteral("hues.mul")},
-        {QStringLiteral("RadarColMul"), QStringLiteral("radarcol.mul")},
-    };
-    return names;
-}
-
-} // namespace
 
 QString CliContext::arg(int i) const
 {
@@ -81,7 +61,10 @@ QString CliContext::clientFile(const QString &key) const
         return explicitFiles.value(key);
     if (clientDir.isEmpty())
         throw CliUsageError(QStringLiteral("no client files given: use --client DIR or --set %1=PATH").arg(key));
-    return findCaseInsensitive(clientDir, clientFileNames().value(key));
+    for (const TPathSetting &p : PathSettings)
+        if (key == QStringView(p.Key))
+            return findCaseInsensitive(clientDir, QString::fromUtf16(p.Label));
+    throw CliUsageError(QStringLiteral("unknown client file key %1").arg(key));
 }
 
 QStringList CliContext::fieldOrder;
