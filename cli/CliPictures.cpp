@@ -20,20 +20,17 @@
 
 namespace {
 
-// Blocks handed out by providers are released through OnFinished.
-struct FinishBlock {
-    void operator()(TMulBlock *block) const { block->Finished(); }
-};
 template <class T>
-using BlockPtr = std::unique_ptr<T, FinishBlock>;
+using BlockPtr = std::unique_ptr<T, TBlockReleaser>;
 
 template <class T>
 BlockPtr<T> takeBlock(TMulBlock *block)
 {
     auto *typed = dynamic_cast<T *>(block);
     if (!typed) {
-        block->Finished();
-        throw EMulError(QStringLiteral("entry %1 is not of the expected kind").arg(block->ID));
+        const int id = block->ID;
+        ReleaseBlock(block);
+        throw EMulError(QStringLiteral("entry %1 is not of the expected kind").arg(id));
     }
     return BlockPtr<T>(typed);
 }

@@ -46,3 +46,20 @@ public:
         OnFinished = {};
     }
 };
+
+// Gives a block back: through OnFinished when a provider still binds it,
+// otherwise the holder owns it and it is deleted.
+inline void ReleaseBlock(TMulBlock *block)
+{
+    if (!block)
+        return;
+    if (block->OnFinished)
+        block->Finished();
+    else
+        delete block;
+}
+
+// Deleter for smart pointers holding blocks of either kind.
+struct TBlockReleaser {
+    void operator()(TMulBlock *block) const { ReleaseBlock(block); }
+};

@@ -17,10 +17,11 @@ void TRawBlock::Write(TStream &stream) const
 
 TMulBlock *TRawIndexedProvider::GetData(int id, const TGenericIndex &entry)
 {
-    auto *block = new TRawBlock;
-    block->ID = id;
+    QByteArray bytes;
     if (entry.Lookup != -1)
-        block->Bytes = ReadEntryBytes(id, entry);
+        bytes = ReadEntryBytes(id, entry);
+    auto *block = new TRawBlock(std::move(bytes));
+    block->ID = id;
     return block;
 }
 

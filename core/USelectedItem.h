@@ -21,12 +21,7 @@ struct TSelectedItem
     {
         delete Index;
         Index = nullptr;
-        if (Block) {
-            if (Block->OnFinished)
-                Block->Finished();
-            else
-                delete Block;
-        }
+        ReleaseBlock(Block);
         Block = nullptr;
     }
 };
