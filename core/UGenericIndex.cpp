@@ -10,6 +10,12 @@ TGenericIndex::TGenericIndex(TStream &stream)
     ReadFields(stream);
 }
 
+TGenericIndex::TGenericIndex(int id, const TGenericIndex &record)
+{
+    ID = id;
+    record.CopyFieldsTo(*this);
+}
+
 void TGenericIndex::ReadFields(TStream &stream)
 {
     char buf[RecordSize] = {};

@@ -12,6 +12,8 @@ public:
     // Reads Lookup, Size, Extra at the stream's position; a short read leaves
     // the missing fields 0 (an index past its end reads as used, size 0).
     explicit TGenericIndex(TStream &stream);
+    // The record's fields under entry number id (decoders name it in errors).
+    TGenericIndex(int id, const TGenericIndex &record);
 
     TGenericIndex *Clone() const override;
     int GetSize() const override { return RecordSize; }

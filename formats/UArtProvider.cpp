@@ -3,19 +3,6 @@
 
 #include "UMulError.h"
 
-namespace {
-
-// The record as read, with the ID that decoder errors name.
-void locate(TGenericIndex &out, int id, const TGenericIndex &index)
-{
-    out.ID = id;
-    out.Lookup = index.Lookup;
-    out.Size = index.Size;
-    out.Extra = index.Extra;
-}
-
-} // namespace
-
 TMulBlock *TArtProvider::GetData(int id, const TGenericIndex &index)
 {
     return CreateArt(id, index, 0, nullptr, false);
@@ -28,8 +15,7 @@ TArt *TArtProvider::CreateArt(int id, const TGenericIndex &index, quint32 backgr
     if (index.Lookup == -1) {
         art = new TArt(nullptr, nullptr, type, background, hue, partialHue);
     } else {
-        TGenericIndex located;
-        locate(located, id, index);
+        const TGenericIndex located(id, index);
         art = new TArt(m_data, &located, type, background, hue, partialHue);
     }
     art->ID = id;
@@ -49,8 +35,7 @@ TArt *TArtProvider::GetFlatLandArt(int id)
     if (id < 0 || id >= TArt::StaticBase)
         throw EMulError(QStringLiteral("%1: art %2 is not a land tile; only IDs 0..16383 have a flat form").arg(m_data->name()).arg(id));
     const TGenericIndex index = ReadIndexEntry(id);
-    TGenericIndex located;
-    locate(located, id, index);
+    const TGenericIndex located(id, index);
     auto *art = new TArt(m_data, &located, atLandFlat);
     art->ID = id;
     BindEvents(art);

@@ -7,12 +7,7 @@ TMulBlock *TGumpProvider::GetData(int id, const TGenericIndex &index)
     if (index.Lookup == -1) {
         gump = new TGump(0, 0);
     } else {
-        TGenericIndex located;
-        located.ID = id;
-        located.Lookup = index.Lookup;
-        located.Size = index.Size;
-        located.Extra = index.Extra;
-        gump = new TGump(*m_data, located);
+        gump = new TGump(*m_data, TGenericIndex(id, index));
     }
     gump->ID = id;
     return gump;

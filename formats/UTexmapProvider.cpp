@@ -7,12 +7,7 @@ TMulBlock *TTexmapProvider::GetData(int id, const TGenericIndex &index)
     if (index.Lookup == -1) {
         texture = new TTexture(-1);
     } else {
-        TGenericIndex located;
-        located.ID = id;
-        located.Lookup = index.Lookup;
-        located.Size = index.Size;
-        located.Extra = index.Extra;
-        texture = new TTexture(*m_data, located);
+        texture = new TTexture(*m_data, TGenericIndex(id, index));
     }
     texture->ID = id;
     return texture;
