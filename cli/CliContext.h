@@ -25,10 +25,10 @@ public:
 class CliContext
 {
 public:
-    QStringList positional;          // arguments after the command words
-    QMap<QString, QString> values;   // --option VALUE (last wins)
+    QStringList positional;           // arguments after the command words
+    QMap<QString, QString> values;    // --option VALUE (last wins)
     QMap<QString, QStringList> multi; // every value of repeatable options
-    QStringList flags;               // --flag
+    QStringList flags;                // --flag
     QString clientDir;
     QMap<QString, QString> explicitFiles; // --set KEY=PATH
     bool readOnly = false;
@@ -62,14 +62,14 @@ public:
 
 struct CliCommand
 {
-    QString words;               // "raw list", "demo"
-    QString usage;               // argument synopsis
-    QString help;                // one line
-    QStringList valueOptions;    // options taking a value, e.g. "--extra"
-    QStringList flagOptions;     // options without a value, e.g. "--flat"
-    bool writes = false;         // refused under --readonly
+    QString words;            // "raw list", "demo"
+    QString usage;            // argument synopsis
+    QString help;             // one line
+    QStringList valueOptions; // options taking a value, e.g. "--extra"
+    QStringList flagOptions;  // options without a value, e.g. "--flat"
+    bool writes = false;      // refused under --readonly
     std::function<int(CliContext &)> run;
-    QStringList fields;          // order of the fields of printed objects
+    QStringList fields; // order of the fields of printed objects
 };
 
 using CliCommandList = QList<CliCommand>;

@@ -46,7 +46,8 @@ QList<TLocalizationEntry> entriesFromJson(const QString &path)
     QJsonParseError parseError;
     const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &parseError);
     if (parseError.error != QJsonParseError::NoError)
-        throw EMulError(QStringLiteral("%1: not valid JSON at offset %2: %3").arg(path).arg(parseError.offset).arg(parseError.errorString()));
+        throw EMulError(
+            QStringLiteral("%1: not valid JSON at offset %2: %3").arg(path).arg(parseError.offset).arg(parseError.errorString()));
     if (!doc.isArray())
         throw EMulError(QStringLiteral("%1: expected a JSON array of {\"number\", \"flag\", \"text\"} objects").arg(path));
 
@@ -125,15 +126,36 @@ int multimapFromBmp(CliContext &ctx)
 void registerLocalizationCommands(CliCommandList &commands)
 {
     const QStringList fields = {QStringLiteral("number"), QStringLiteral("flag"), QStringLiteral("text")};
-    commands << CliCommand{QStringLiteral("cliloc dump"), QStringLiteral("FILE"),
-                           QStringLiteral("prints the entries of a localization file as [{\"number\",\"flag\",\"text\"}, ...]"), {}, {}, false, clilocDump, fields}
-             << CliCommand{QStringLiteral("cliloc build"), QStringLiteral("JSON OUT"),
-                           QStringLiteral("writes a localization file from such a list, in list order (\"flag\" may be left out: 0)"), {}, {}, true,
-                           clilocBuild, fields}
-             << CliCommand{QStringLiteral("multimap to-bmp"), QStringLiteral("IN OUT"),
-                           QStringLiteral("writes the multimap picture as a 1-bit bitmap (black = set), BMP or PNG by OUT's extension"), {}, {}, false,
-                           multimapToBmp, fields}
-             << CliCommand{QStringLiteral("multimap from-bmp"), QStringLiteral("IN OUT"),
-                           QStringLiteral("writes a multimap file from any picture; every pixel that is not pure white counts as set"), {}, {}, true,
-                           multimapFromBmp, fields};
+    commands << CliCommand{QStringLiteral("cliloc dump"),
+                           QStringLiteral("FILE"),
+                           QStringLiteral("prints the entries of a localization file as [{\"number\",\"flag\",\"text\"}, ...]"),
+                           {},
+                           {},
+                           false,
+                           clilocDump,
+                           fields}
+             << CliCommand{QStringLiteral("cliloc build"),
+                           QStringLiteral("JSON OUT"),
+                           QStringLiteral("writes a localization file from such a list, in list order (\"flag\" may be left out: 0)"),
+                           {},
+                           {},
+                           true,
+                           clilocBuild,
+                           fields}
+             << CliCommand{QStringLiteral("multimap to-bmp"),
+                           QStringLiteral("IN OUT"),
+                           QStringLiteral("writes the multimap picture as a 1-bit bitmap (black = set), BMP or PNG by OUT's extension"),
+                           {},
+                           {},
+                           false,
+                           multimapToBmp,
+                           fields}
+             << CliCommand{QStringLiteral("multimap from-bmp"),
+                           QStringLiteral("IN OUT"),
+                           QStringLiteral("writes a multimap file from any picture; every pixel that is not pure white counts as set"),
+                           {},
+                           {},
+                           true,
+                           multimapFromBmp,
+                           fields};
 }

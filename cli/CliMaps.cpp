@@ -3,8 +3,8 @@
 #include "UBufferedStreams.h"
 #include "UCreateMap.h"
 #include "UDiffFile.h"
-#include "UGraphicHelper.h"
 #include "UGenericIndex.h"
+#include "UGraphicHelper.h"
 #include "ULandscape.h"
 #include "UMulError.h"
 #include "URadarProvider.h"
@@ -124,7 +124,8 @@ int mapGenerate(CliContext &ctx)
         throw CliUsageError(QStringLiteral("--offset needs --heightmap"));
     }
     const TCreateMapFiles files = GenerateMap(o);
-    CliContext::print(QJsonObject{{QStringLiteral("map"), files.Map}, {QStringLiteral("statics"), files.Statics}, {QStringLiteral("staidx"), files.StaIdx}});
+    CliContext::print(QJsonObject{
+        {QStringLiteral("map"), files.Map}, {QStringLiteral("statics"), files.Statics}, {QStringLiteral("staidx"), files.StaIdx}});
     return 0;
 }
 
@@ -149,7 +150,10 @@ int mapCells(CliContext &ctx)
     for (qint64 y = qMin(y1, y2); y <= qMax(y1, y2); ++y) {
         for (qint64 x = qMin(x1, x2); x <= qMax(x1, x2); ++x) {
             const TMapCell *c = landscape.GetMapCell(int(x), int(y));
-            out.append(QJsonObject{{QStringLiteral("x"), int(x)}, {QStringLiteral("y"), int(y)}, {QStringLiteral("tile"), c->TileID()}, {QStringLiteral("z"), c->Z()}});
+            out.append(QJsonObject{{QStringLiteral("x"), int(x)},
+                                   {QStringLiteral("y"), int(y)},
+                                   {QStringLiteral("tile"), c->TileID()},
+                                   {QStringLiteral("z"), c->Z()}});
         }
     }
     CliContext::print(out);
@@ -163,7 +167,8 @@ int mapStatics(CliContext &ctx)
     const MapSize s = mapSize(ctx, idxPath, 12);
     const qint64 bx = ctx.number(2), by = ctx.number(3);
     if (bx < 0 || bx >= s.bw || by < 0 || by >= s.bh)
-        throw EMulError(QStringLiteral("%1: block (%2, %3) lies outside the map (%4 x %5 blocks)").arg(idxPath).arg(bx).arg(by).arg(s.bw).arg(s.bh));
+        throw EMulError(
+            QStringLiteral("%1: block (%2, %3) lies outside the map (%4 x %5 blocks)").arg(idxPath).arg(bx).arg(by).arg(s.bw).arg(s.bh));
     TFileStream index(idxPath, TFileStream::Mode::ReadOnlyShared);
     TFileStream statics(ctx.arg(1), TFileStream::Mode::ReadOnlyShared);
     index.seek((bx * s.bh + by) * 12, TSeekOrigin::Begin);
@@ -172,7 +177,11 @@ int mapStatics(CliContext &ctx)
     const TStaticBlock block(&statics, qint16(bx), qint16(by), &entry);
     QJsonArray out;
     for (const TStaticItem *i : block.Items)
-        out.append(QJsonObject{{QStringLiteral("tile"), i->TileID()}, {QStringLiteral("x"), i->X()}, {QStringLiteral("y"), i->Y()}, {QStringLiteral("z"), i->Z()}, {QStringLiteral("hue"), i->Hue()}});
+        out.append(QJsonObject{{QStringLiteral("tile"), i->TileID()},
+                               {QStringLiteral("x"), i->X()},
+                               {QStringLiteral("y"), i->Y()},
+                               {QStringLiteral("z"), i->Z()},
+                               {QStringLiteral("hue"), i->Hue()}});
     CliContext::print(out);
     return 0;
 }
@@ -253,22 +262,56 @@ int mapRadar(CliContext &ctx)
 void registerMapCommands(CliCommandList &commands)
 {
     const QStringList size{QStringLiteral("--width"), QStringLiteral("--height")};
-    const QStringList fields{QStringLiteral("tile"), QStringLiteral("x"), QStringLiteral("y"), QStringLiteral("z"), QStringLiteral("hue"),
-                             QStringLiteral("map"), QStringLiteral("statics"), QStringLiteral("staidx"), QStringLiteral("before"), QStringLiteral("after")};
+    const QStringList fields{QStringLiteral("tile"),   QStringLiteral("x"),    QStringLiteral("y"),       QStringLiteral("z"),
+                             QStringLiteral("hue"),    QStringLiteral("map"),  QStringLiteral("statics"), QStringLiteral("staidx"),
+                             QStringLiteral("before"), QStringLiteral("after")};
     const QStringList cellFields{QStringLiteral("x"), QStringLiteral("y"), QStringLiteral("tile"), QStringLiteral("z")};
-    commands << CliCommand{QStringLiteral("map generate"), QStringLiteral("DIR --width W --height H [--suffix N] [--heightmap BMP [--offset Z]]"),
+    commands << CliCommand{QStringLiteral("map generate"),
+                           QStringLiteral("DIR --width W --height H [--suffix N] [--heightmap BMP [--offset Z]]"),
                            QStringLiteral("writes mapN.mul, staticsN.mul (empty) and staidxN.mul as the map generator does"),
-                           size + QStringList{QStringLiteral("--suffix"), QStringLiteral("--heightmap"), QStringLiteral("--offset")}, {}, true, mapGenerate, fields}
-             << CliCommand{QStringLiteral("map cells"), QStringLiteral("MAP X Y [X2 Y2] [--width W --height H]"),
-                           QStringLiteral("prints the land cells of a rectangle, rows top to bottom"), size, {}, false, mapCells, cellFields}
-             << CliCommand{QStringLiteral("map statics"), QStringLiteral("STAIDX STATICS BX BY [--width W --height H]"),
-                           QStringLiteral("prints the statics of a block in stored order"), size, {}, false, mapStatics, fields}
-             << CliCommand{QStringLiteral("map defrag-statics"), QStringLiteral("STAIDX STATICS"),
-                           QStringLiteral("rewrites the statics file without gaps"), {}, {}, true, mapDefragStatics, fields}
-             << CliCommand{QStringLiteral("map apply-diff"), QStringLiteral("MAP STAIDX STATICS [--map-diff DIR:N] [--statics-diff DIR:N] [--width W --height H]"),
+                           size + QStringList{QStringLiteral("--suffix"), QStringLiteral("--heightmap"), QStringLiteral("--offset")},
+                           {},
+                           true,
+                           mapGenerate,
+                           fields}
+             << CliCommand{QStringLiteral("map cells"),
+                           QStringLiteral("MAP X Y [X2 Y2] [--width W --height H]"),
+                           QStringLiteral("prints the land cells of a rectangle, rows top to bottom"),
+                           size,
+                           {},
+                           false,
+                           mapCells,
+                           cellFields}
+             << CliCommand{QStringLiteral("map statics"),
+                           QStringLiteral("STAIDX STATICS BX BY [--width W --height H]"),
+                           QStringLiteral("prints the statics of a block in stored order"),
+                           size,
+                           {},
+                           false,
+                           mapStatics,
+                           fields}
+             << CliCommand{QStringLiteral("map defrag-statics"),
+                           QStringLiteral("STAIDX STATICS"),
+                           QStringLiteral("rewrites the statics file without gaps"),
+                           {},
+                           {},
+                           true,
+                           mapDefragStatics,
+                           fields}
+             << CliCommand{QStringLiteral("map apply-diff"),
+                           QStringLiteral("MAP STAIDX STATICS [--map-diff DIR:N] [--statics-diff DIR:N] [--width W --height H]"),
                            QStringLiteral("loads diff sets as changes and saves them into the map files"),
-                           size + QStringList{QStringLiteral("--map-diff"), QStringLiteral("--statics-diff")}, {}, true, mapApplyDiff, fields}
-             << CliCommand{QStringLiteral("map radar"), QStringLiteral("MAP STAIDX STATICS RADARCOL OUT [--no-statics] [--no-map] [--width W --height H]"),
-                           QStringLiteral("writes a picture with one pixel per cell in the radar view's colours"), size,
-                           {QStringLiteral("--no-statics"), QStringLiteral("--no-map")}, false, mapRadar, fields};
+                           size + QStringList{QStringLiteral("--map-diff"), QStringLiteral("--statics-diff")},
+                           {},
+                           true,
+                           mapApplyDiff,
+                           fields}
+             << CliCommand{QStringLiteral("map radar"),
+                           QStringLiteral("MAP STAIDX STATICS RADARCOL OUT [--no-statics] [--no-map] [--width W --height H]"),
+                           QStringLiteral("writes a picture with one pixel per cell in the radar view's colours"),
+                           size,
+                           {QStringLiteral("--no-statics"), QStringLiteral("--no-map")},
+                           false,
+                           mapRadar,
+                           fields};
 }

@@ -20,11 +20,9 @@
 
 namespace {
 
-template <class T>
-using BlockPtr = std::unique_ptr<T, TBlockReleaser>;
+template <class T> using BlockPtr = std::unique_ptr<T, TBlockReleaser>;
 
-template <class T>
-BlockPtr<T> takeBlock(TMulBlock *block)
+template <class T> BlockPtr<T> takeBlock(TMulBlock *block)
 {
     auto *typed = dynamic_cast<T *>(block);
     if (!typed) {
@@ -36,7 +34,8 @@ BlockPtr<T> takeBlock(TMulBlock *block)
 }
 
 // The three indexed picture sets and their file keys.
-struct PictureSet {
+struct PictureSet
+{
     QString name;
     QString dataKey;
     QString indexKey;
@@ -45,8 +44,7 @@ const PictureSet kArt{QStringLiteral("art"), QStringLiteral("ArtMul"), QStringLi
 const PictureSet kGump{QStringLiteral("gump"), QStringLiteral("GumpArtMul"), QStringLiteral("GumpIdxMul")};
 const PictureSet kTexture{QStringLiteral("texture"), QStringLiteral("TexMapsMul"), QStringLiteral("TexIdxMul")};
 
-template <class Provider>
-std::unique_ptr<Provider> openSet(const CliContext &ctx, const PictureSet &set, bool write)
+template <class Provider> std::unique_ptr<Provider> openSet(const CliContext &ctx, const PictureSet &set, bool write)
 {
     return std::make_unique<Provider>(ctx.clientFile(set.dataKey), write ? ctx.readOnly : true, ctx.clientFile(set.indexKey));
 }
@@ -61,13 +59,19 @@ int entryId(const CliContext &ctx, int i)
 
 QJsonObject recordJson(int id, const TGenericIndex &e)
 {
-    return QJsonObject{{QStringLiteral("id"), id}, {QStringLiteral("lookup"), e.Lookup}, {QStringLiteral("size"), e.Size}, {QStringLiteral("extra"), e.Extra}};
+    return QJsonObject{{QStringLiteral("id"), id},
+                       {QStringLiteral("lookup"), e.Lookup},
+                       {QStringLiteral("size"), e.Size},
+                       {QStringLiteral("extra"), e.Extra}};
 }
 
 void requireUsed(TIndexedMulProvider &p, const PictureSet &set, int id)
 {
     if (!p.Exists(id))
-        throw EMulError(QStringLiteral("%1: %2 entry %3 (0x%4) is unused").arg(p.Index()->name(), set.name).arg(id).arg(QString::number(id, 16).toUpper()));
+        throw EMulError(QStringLiteral("%1: %2 entry %3 (0x%4) is unused")
+                            .arg(p.Index()->name(), set.name)
+                            .arg(id)
+                            .arg(QString::number(id, 16).toUpper()));
 }
 
 QByteArray pictureFormat(const QString &path)
@@ -87,8 +91,10 @@ QJsonObject exportPicture(const QImage &graphic, int id, const QString &path)
     QSaveFile out(path);
     QImageWriter writer(&out, format);
     if (!out.open(QIODevice::WriteOnly) || !writer.write(GraphicHelper::ToRGB888(graphic)) || !out.commit())
-        throw EMulError(QStringLiteral("Cannot write picture \"%1\": %2").arg(path, writer.error() != QImageWriter::UnknownError ? writer.errorString() : out.errorString()));
-    return QJsonObject{{QStringLiteral("id"), id}, {QStringLiteral("width"), graphic.width()}, {QStringLiteral("height"), graphic.height()}};
+        throw EMulError(QStringLiteral("Cannot write picture \"%1\": %2")
+                            .arg(path, writer.error() != QImageWriter::UnknownError ? writer.errorString() : out.errorString()));
+    return QJsonObject{
+        {QStringLiteral("id"), id}, {QStringLiteral("width"), graphic.width()}, {QStringLiteral("height"), graphic.height()}};
 }
 
 QImage importPicture(const QString &path)
@@ -149,7 +155,10 @@ int artExport(CliContext &ctx)
         // Hue numbers on map items count from 1.
         hue = hueNumber > 0 && hueNumber <= THueProvider::MaxHueId + 1 ? hues->GetHue(int(hueNumber - 1)) : nullptr;
         if (!hue)
-            throw EMulError(QStringLiteral("%1: there is no hue %2 (the file holds %3 hues)").arg(ctx.clientFile(QStringLiteral("HuesMul"))).arg(hueNumber).arg(hues->HueCount()));
+            throw EMulError(QStringLiteral("%1: there is no hue %2 (the file holds %3 hues)")
+                                .arg(ctx.clientFile(QStringLiteral("HuesMul")))
+                                .arg(hueNumber)
+                                .arg(hues->HueCount()));
     }
 
     auto p = openSet<TArtProvider>(ctx, kArt, false);
@@ -196,8 +205,7 @@ int artClear(CliContext &ctx)
 
 // ---- gumps and textures
 
-template <class Provider, class Block>
-int pictureExport(CliContext &ctx, const PictureSet &set)
+template <class Provider, class Block> int pictureExport(CliContext &ctx, const PictureSet &set)
 {
     ctx.requireArgs(2, 2);
     const int id = entryId(ctx, 0);
@@ -209,8 +217,7 @@ int pictureExport(CliContext &ctx, const PictureSet &set)
     return 0;
 }
 
-template <class Provider, class Block>
-int pictureStore(CliContext &ctx, const PictureSet &set, const QImage &image)
+template <class Provider, class Block> int pictureStore(CliContext &ctx, const PictureSet &set, const QImage &image)
 {
     const int id = entryId(ctx, 0);
     auto p = openSet<Provider>(ctx, set, true);
@@ -293,8 +300,7 @@ int tiledataGet(CliContext &ctx)
 }
 
 // Sets one numeric field after checking that the value fits it.
-template <class T>
-void setNumber(T &field, const QString &name, const QString &text)
+template <class T> void setNumber(T &field, const QString &name, const QString &text)
 {
     const qint64 v = CliContext::parseNumber(text);
     const qint64 max = qint64(std::numeric_limits<T>::max());
@@ -384,7 +390,10 @@ int hueGet(CliContext &ctx)
     THueProvider p(ctx.clientFile(QStringLiteral("HuesMul")), true);
     const THue *hue = id >= 0 && id <= std::numeric_limits<int>::max() ? p.GetHue(int(id)) : nullptr;
     if (!hue)
-        throw EMulError(QStringLiteral("%1: there is no hue %2 (the file holds %3 hues)").arg(ctx.clientFile(QStringLiteral("HuesMul"))).arg(id).arg(p.HueCount()));
+        throw EMulError(QStringLiteral("%1: there is no hue %2 (the file holds %3 hues)")
+                            .arg(ctx.clientFile(QStringLiteral("HuesMul")))
+                            .arg(id)
+                            .arg(p.HueCount()));
     QJsonArray colors;
     for (quint16 c : hue->Colors)
         colors.append(c);
@@ -408,10 +417,14 @@ int radarGet(CliContext &ctx)
 }
 
 // The printed objects' fields in their documented order.
-QStringList fieldList(const char *names) { return QString::fromLatin1(names).split(u' '); }
+QStringList fieldList(const char *names)
+{
+    return QString::fromLatin1(names).split(u' ');
+}
 const QStringList kRecordFields = fieldList("id lookup size extra");
 const QStringList kExportFields = fieldList("id width height");
-const QStringList kTileFields = fieldList("id kind flags texture_id weight quality unknown1 unknown2 quantity anim_id unknown3 hue unknown4 height name name_hex");
+const QStringList kTileFields =
+    fieldList("id kind flags texture_id weight quality unknown1 unknown2 quantity anim_id unknown3 hue unknown4 height name name_hex");
 
 CliCommand command(const char *words, const char *usage, const char *help, bool writes, std::function<int(CliContext &)> run,
                    QStringList fields = {}, QStringList values = {}, QStringList flags = {})
@@ -432,35 +445,41 @@ CliCommand command(const char *words, const char *usage, const char *help, bool 
 
 void registerPictureCommands(CliCommandList &commands)
 {
-    commands << command("art list", "", "prints the used art IDs", false, [](CliContext &c) { return listSet(c, kArt); })
-             << command("art export", "ID OUT [--flat] [--hue N [--partial]] [--background RRGGBB]",
-                        "writes art ID as a 24-bit BMP or PNG (N counts hues from 1; 0 is none)", false, artExport, kExportFields,
-                        {QStringLiteral("--hue"), QStringLiteral("--background")}, {QStringLiteral("--flat"), QStringLiteral("--partial")})
-             << command("art import", "ID IN", "replaces the picture of art ID (land art must be 44x44)", true, artImport, kRecordFields)
-             << command("art clear", "ID", "marks art ID unused", true, artClear, kRecordFields)
-             << command("gump list", "", "prints the used gump IDs", false, [](CliContext &c) { return listSet(c, kGump); })
-             << command("gump export", "ID OUT", "writes gump ID as a 24-bit BMP or PNG", false,
-                        [](CliContext &c) { return pictureExport<TGumpProvider, TGump>(c, kGump); }, kExportFields)
-             << command("gump import", "ID IN", "replaces the picture of gump ID; the index keeps its size", true, gumpImport, kRecordFields)
-             << command("gump clear", "ID", "marks gump ID unused", true,
-                        [](CliContext &c) {
-                            c.requireArgs(1, 1);
-                            return pictureStore<TGumpProvider, TGump>(c, kGump, QImage());
-                        },
-                        kRecordFields)
-             << command("texture list", "", "prints the used texture IDs", false, [](CliContext &c) { return listSet(c, kTexture); })
-             << command("texture export", "ID OUT", "writes texture ID as a 24-bit BMP or PNG", false,
-                        [](CliContext &c) { return pictureExport<TTexmapProvider, TTexture>(c, kTexture); }, kExportFields)
-             << command("texture import", "ID IN", "replaces the picture of texture ID (64x64 or 128x128)", true, textureImport, kRecordFields)
-             << command("texture clear", "ID", "marks texture ID unused", true,
-                        [](CliContext &c) {
-                            c.requireArgs(1, 1);
-                            return pictureStore<TTexmapProvider, TTexture>(c, kTexture, QImage());
-                        },
-                        kRecordFields)
-             << command("tiledata get", "ID", "prints one tile data record (0..0x3FFF land, 0x4000.. static)", false, tiledataGet, kTileFields)
-             << command("tiledata set", "ID FIELD=VALUE ...", "changes fields of one tile data record and writes it in place", true, tiledataSet, kTileFields)
-             << command("hue count", "", "prints the number of hues", false, hueCount)
-             << command("hue get", "ID", "prints hue ID (counted from 0)", false, hueGet, fieldList("id colors info1 info2 name"))
-             << command("radar get", "ID", "prints the radar colour of ID", false, radarGet, fieldList("id color"));
+    commands
+        << command("art list", "", "prints the used art IDs", false, [](CliContext &c) { return listSet(c, kArt); })
+        << command("art export", "ID OUT [--flat] [--hue N [--partial]] [--background RRGGBB]",
+                   "writes art ID as a 24-bit BMP or PNG (N counts hues from 1; 0 is none)", false, artExport, kExportFields,
+                   {QStringLiteral("--hue"), QStringLiteral("--background")}, {QStringLiteral("--flat"), QStringLiteral("--partial")})
+        << command("art import", "ID IN", "replaces the picture of art ID (land art must be 44x44)", true, artImport, kRecordFields)
+        << command("art clear", "ID", "marks art ID unused", true, artClear, kRecordFields)
+        << command("gump list", "", "prints the used gump IDs", false, [](CliContext &c) { return listSet(c, kGump); })
+        << command(
+               "gump export", "ID OUT", "writes gump ID as a 24-bit BMP or PNG", false,
+               [](CliContext &c) { return pictureExport<TGumpProvider, TGump>(c, kGump); }, kExportFields)
+        << command("gump import", "ID IN", "replaces the picture of gump ID; the index keeps its size", true, gumpImport, kRecordFields)
+        << command(
+               "gump clear", "ID", "marks gump ID unused", true,
+               [](CliContext &c) {
+                   c.requireArgs(1, 1);
+                   return pictureStore<TGumpProvider, TGump>(c, kGump, QImage());
+               },
+               kRecordFields)
+        << command("texture list", "", "prints the used texture IDs", false, [](CliContext &c) { return listSet(c, kTexture); })
+        << command(
+               "texture export", "ID OUT", "writes texture ID as a 24-bit BMP or PNG", false,
+               [](CliContext &c) { return pictureExport<TTexmapProvider, TTexture>(c, kTexture); }, kExportFields)
+        << command("texture import", "ID IN", "replaces the picture of texture ID (64x64 or 128x128)", true, textureImport, kRecordFields)
+        << command(
+               "texture clear", "ID", "marks texture ID unused", true,
+               [](CliContext &c) {
+                   c.requireArgs(1, 1);
+                   return pictureStore<TTexmapProvider, TTexture>(c, kTexture, QImage());
+               },
+               kRecordFields)
+        << command("tiledata get", "ID", "prints one tile data record (0..0x3FFF land, 0x4000.. static)", false, tiledataGet, kTileFields)
+        << command("tiledata set", "ID FIELD=VALUE ...", "changes fields of one tile data record and writes it in place", true, tiledataSet,
+                   kTileFields)
+        << command("hue count", "", "prints the number of hues", false, hueCount)
+        << command("hue get", "ID", "prints hue ID (counted from 0)", false, hueGet, fieldList("id colors info1 info2 name"))
+        << command("radar get", "ID", "prints the radar colour of ID", false, radarGet, fieldList("id color"));
 }

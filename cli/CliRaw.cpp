@@ -11,7 +11,10 @@ namespace {
 
 QJsonObject recordJson(int id, const TGenericIndex &e)
 {
-    return QJsonObject{{QStringLiteral("id"), id}, {QStringLiteral("lookup"), e.Lookup}, {QStringLiteral("size"), e.Size}, {QStringLiteral("extra"), e.Extra}};
+    return QJsonObject{{QStringLiteral("id"), id},
+                       {QStringLiteral("lookup"), e.Lookup},
+                       {QStringLiteral("size"), e.Size},
+                       {QStringLiteral("extra"), e.Extra}};
 }
 
 std::unique_ptr<TRawIndexedProvider> openPair(const CliContext &ctx, const QString &idx, const QString &data)
@@ -95,12 +98,39 @@ int rawDefrag(CliContext &ctx)
 
 void registerRawCommands(CliCommandList &commands)
 {
-    const QStringList fields = {QStringLiteral("id"), QStringLiteral("lookup"), QStringLiteral("size"), QStringLiteral("extra"),
-                                QStringLiteral("before"), QStringLiteral("after")};
-    commands << CliCommand{QStringLiteral("raw list"), QStringLiteral("IDX"), QStringLiteral("lists the used records of an index file"), {}, {}, false, rawList, fields}
-             << CliCommand{QStringLiteral("raw get"), QStringLiteral("IDX DATA ID OUT"), QStringLiteral("writes the bytes of entry ID to OUT"), {}, {}, false, rawGet, fields}
-             << CliCommand{QStringLiteral("raw put"), QStringLiteral("IDX DATA ID IN [--extra N]"),
-                           QStringLiteral("stores the bytes of IN as entry ID (in place when it fits, appended otherwise; empty IN clears it)"),
-                           {QStringLiteral("--extra")}, {}, true, rawPut, fields}
-             << CliCommand{QStringLiteral("raw defrag"), QStringLiteral("IDX DATA"), QStringLiteral("rewrites the data file without gaps"), {}, {}, true, rawDefrag, fields};
+    const QStringList fields = {QStringLiteral("id"),    QStringLiteral("lookup"), QStringLiteral("size"),
+                                QStringLiteral("extra"), QStringLiteral("before"), QStringLiteral("after")};
+    commands << CliCommand{QStringLiteral("raw list"),
+                           QStringLiteral("IDX"),
+                           QStringLiteral("lists the used records of an index file"),
+                           {},
+                           {},
+                           false,
+                           rawList,
+                           fields}
+             << CliCommand{QStringLiteral("raw get"),
+                           QStringLiteral("IDX DATA ID OUT"),
+                           QStringLiteral("writes the bytes of entry ID to OUT"),
+                           {},
+                           {},
+                           false,
+                           rawGet,
+                           fields}
+             << CliCommand{QStringLiteral("raw put"),
+                           QStringLiteral("IDX DATA ID IN [--extra N]"),
+                           QStringLiteral(
+                               "stores the bytes of IN as entry ID (in place when it fits, appended otherwise; empty IN clears it)"),
+                           {QStringLiteral("--extra")},
+                           {},
+                           true,
+                           rawPut,
+                           fields}
+             << CliCommand{QStringLiteral("raw defrag"),
+                           QStringLiteral("IDX DATA"),
+                           QStringLiteral("rewrites the data file without gaps"),
+                           {},
+                           {},
+                           true,
+                           rawDefrag,
+                           fields};
 }

@@ -55,7 +55,8 @@ int settingsGet(CliContext &ctx)
         qint32 n = 0;
         file.FindRecord(section, name, &n);
         if (n < 4)
-            throw EMulError(QStringLiteral("%1: value %2 in section %3 holds %4 bytes, too few for an integer").arg(ctx.arg(0), name, section).arg(n));
+            throw EMulError(
+                QStringLiteral("%1: value %2 in section %3 holds %4 bytes, too few for an integer").arg(ctx.arg(0), name, section).arg(n));
         CliContext::print(file.ReadInteger(section, name, 0));
     } else {
         qint32 n = 0;
@@ -106,11 +107,33 @@ int settingsDelete(CliContext &ctx)
 void registerSettingsCommands(CliCommandList &commands)
 {
     const QStringList kinds = {QStringLiteral("--string"), QStringLiteral("--int"), QStringLiteral("--bool")};
-    commands << CliCommand{QStringLiteral("settings dump"), QStringLiteral("FILE"), QStringLiteral("lists the records of a settings file in file order"), {}, {}, false, settingsDump,
+    commands << CliCommand{QStringLiteral("settings dump"),
+                           QStringLiteral("FILE"),
+                           QStringLiteral("lists the records of a settings file in file order"),
+                           {},
+                           {},
+                           false,
+                           settingsDump,
                            {QStringLiteral("section"), QStringLiteral("name"), QStringLiteral("size"), QStringLiteral("hex")}}
-             << CliCommand{QStringLiteral("settings get"), QStringLiteral("FILE SECTION NAME (--string | --int | --bool)"),
-                           QStringLiteral("reads one value; a missing value fails"), {}, kinds, false, settingsGet}
-             << CliCommand{QStringLiteral("settings set"), QStringLiteral("FILE SECTION NAME (--string TEXT | --int N | --bool 0|1)"),
-                           QStringLiteral("writes one value"), kinds, {}, true, settingsSet}
-             << CliCommand{QStringLiteral("settings delete"), QStringLiteral("FILE SECTION NAME"), QStringLiteral("removes one value"), {}, {}, true, settingsDelete};
+             << CliCommand{QStringLiteral("settings get"),
+                           QStringLiteral("FILE SECTION NAME (--string | --int | --bool)"),
+                           QStringLiteral("reads one value; a missing value fails"),
+                           {},
+                           kinds,
+                           false,
+                           settingsGet}
+             << CliCommand{QStringLiteral("settings set"),
+                           QStringLiteral("FILE SECTION NAME (--string TEXT | --int N | --bool 0|1)"),
+                           QStringLiteral("writes one value"),
+                           kinds,
+                           {},
+                           true,
+                           settingsSet}
+             << CliCommand{QStringLiteral("settings delete"),
+                           QStringLiteral("FILE SECTION NAME"),
+                           QStringLiteral("removes one value"),
+                           {},
+                           {},
+                           true,
+                           settingsDelete};
 }

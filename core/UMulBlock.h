@@ -60,6 +60,7 @@ inline void ReleaseBlock(TMulBlock *block)
 }
 
 // Deleter for smart pointers holding blocks of either kind.
-struct TBlockReleaser {
+struct TBlockReleaser
+{
     void operator()(TMulBlock *block) const { ReleaseBlock(block); }
 };

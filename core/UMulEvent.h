@@ -9,8 +9,7 @@
 // A handler bound to a target object. Two events are equal when both the
 // handler code and the target are equal, which is what lets a list keep
 // each handler once and remove exactly the one registered.
-template <typename... Args>
-class TEvent
+template <typename... Args> class TEvent
 {
 public:
     TEvent() = default;

@@ -217,7 +217,8 @@ QByteArray TIndexedMulProvider::ReadEntryBytes(int id, const TGenericIndex &entr
 
 namespace {
 
-struct TDefragMove {
+struct TDefragMove
+{
     int id;
     qint64 from;
     qint64 to;

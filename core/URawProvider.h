@@ -26,8 +26,8 @@ public:
 class TRawIndexedProvider : public TIndexedMulProvider
 {
 public:
-    using TIndexedMulProvider::TIndexedMulProvider;
     using TIndexedMulProvider::GetData;
+    using TIndexedMulProvider::TIndexedMulProvider;
     TMulBlock *GetData(int id, const TGenericIndex &entry) override;
     qint32 GetExtra(int id, TMulBlock *block, qint32 current) override;
 

@@ -6,7 +6,6 @@
 
 #include <QFile>
 #include <algorithm>
-#include <cstring>
 #include <cerrno>
 #include <cstring>
 #include <unistd.h>
@@ -148,8 +147,7 @@ TFileStream::TFileStream(const QString &path, Mode mode)
     if (!m_file->open(flags | QIODevice::Unbuffered))
         throw EMulError(QStringLiteral("Cannot open file \"%1\": %2").arg(path, m_file->errorString()));
     if (mode == Mode::ReadOnlyShared || mode == Mode::ReadWriteShared) {
-        const auto share = mode == Mode::ReadOnlyShared ? Platform::ShareMode::ReadOnlyDenyWrite
-                                                        : Platform::ShareMode::ReadWriteDenyWrite;
+        const auto share = mode == Mode::ReadOnlyShared ? Platform::ShareMode::ReadOnlyDenyWrite : Platform::ShareMode::ReadWriteDenyWrite;
         if (!Platform::LockSharedFile(m_file->handle(), share))
             throw EMulError(QStringLiteral("Cannot open file \"%1\": it is in use by another program").arg(path));
     }
@@ -169,7 +167,10 @@ qint64 TFileStream::read(void *buffer, qint64 count)
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
-            throw EMulError(QStringLiteral("%1: read error at offset %2: %3").arg(m_path).arg(m_pos + done).arg(QString::fromLocal8Bit(strerror(errno))));
+            throw EMulError(QStringLiteral("%1: read error at offset %2: %3")
+                                .arg(m_path)
+                                .arg(m_pos + done)
+                                .arg(QString::fromLocal8Bit(strerror(errno))));
         if (n == 0)
             break;
         done += n;
@@ -217,7 +218,8 @@ qint64 TFileStream::seek(qint64 offset, TSeekOrigin origin)
 void TFileStream::setSize(qint64 size)
 {
     if (size < 0 || ::ftruncate(m_file->handle(), off_t(size)) != 0)
-        throw EMulError(QStringLiteral("%1: cannot set the file size to %2: %3").arg(m_path).arg(size).arg(QString::fromLocal8Bit(strerror(errno))));
+        throw EMulError(
+            QStringLiteral("%1: cannot set the file size to %2: %3").arg(m_path).arg(size).arg(QString::fromLocal8Bit(strerror(errno))));
     m_size = size;
     m_pos = std::min(m_pos, size);
 }

@@ -73,11 +73,11 @@ class TFileStream : public TStream
 {
 public:
     enum class Mode {
-        ReadOnlyShared,   // read; others may read but not write
-        ReadWriteShared,  // read and write; others may read but not write
-        ReadWriteOpen,    // read and write an existing file, no sharing restriction
-        CreateOrOpen,     // read and write, create when missing, no sharing restriction
-        CreateNew         // create or truncate, no sharing restriction
+        ReadOnlyShared,  // read; others may read but not write
+        ReadWriteShared, // read and write; others may read but not write
+        ReadWriteOpen,   // read and write an existing file, no sharing restriction
+        CreateOrOpen,    // read and write, create when missing, no sharing restriction
+        CreateNew        // create or truncate, no sharing restriction
     };
 
     TFileStream(const QString &path, Mode mode);

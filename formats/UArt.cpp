@@ -16,15 +16,24 @@ namespace {
 constexpr int kLandHalf = 22;
 
 // Pixels and first column of land diamond row r.
-int landRowLength(int r) { return r < kLandHalf ? 2 * (r + 1) : 2 * (TArt::LandSize - r); }
-int landRowStart(int r) { return r < kLandHalf ? kLandHalf - 1 - r : r - kLandHalf; }
+int landRowLength(int r)
+{
+    return r < kLandHalf ? 2 * (r + 1) : 2 * (TArt::LandSize - r);
+}
+int landRowStart(int r)
+{
+    return r < kLandHalf ? kLandHalf - 1 - r : r - kLandHalf;
+}
 
 QString encodeContext(int id)
 {
     return EntryBytes::TEntryRef{QString(), "art", id}.text();
 }
 
-void put16(char *at, quint16 value) { qToLittleEndian<quint16>(value, at); }
+void put16(char *at, quint16 value)
+{
+    qToLittleEndian<quint16>(value, at);
+}
 
 } // namespace
 
@@ -63,7 +72,8 @@ void TArt::decode(const QByteArray &entry, const EntryBytes::TEntryRef &ref, qui
 void TArt::decodeLand(const QByteArray &entry, const EntryBytes::TEntryRef &ref, quint32 background)
 {
     if (entry.size() < LandEntrySize)
-        throw EMulError(QStringLiteral("%1: a land picture needs %2 bytes, the entry holds %3").arg(ref.text()).arg(LandEntrySize).arg(entry.size()));
+        throw EMulError(
+            QStringLiteral("%1: a land picture needs %2 bytes, the entry holds %3").arg(ref.text()).arg(LandEntrySize).arg(entry.size()));
     Graphic = GraphicHelper::NewGraphic(LandSize, LandSize, RGBToColor15(background), ref);
     uchar *bits = Graphic.bits();
     const qsizetype bytesPerLine = Graphic.bytesPerLine();
@@ -78,7 +88,8 @@ void TArt::decodeLand(const QByteArray &entry, const EntryBytes::TEntryRef &ref,
 void TArt::decodeFlatLand(const QByteArray &entry, const EntryBytes::TEntryRef &ref)
 {
     if (entry.size() < LandEntrySize)
-        throw EMulError(QStringLiteral("%1: a land picture needs %2 bytes, the entry holds %3").arg(ref.text()).arg(LandEntrySize).arg(entry.size()));
+        throw EMulError(
+            QStringLiteral("%1: a land picture needs %2 bytes, the entry holds %3").arg(ref.text()).arg(LandEntrySize).arg(entry.size()));
     Graphic = GraphicHelper::NewGraphic(LandSize, LandSize, 0, ref);
     const char *p = entry.constData();
     auto set = [this](int x, int y, quint16 c) { GraphicHelper::Row(Graphic, y)[x] = c; };
@@ -114,7 +125,11 @@ void TArt::decodeStatic(const QByteArray &entry, const EntryBytes::TEntryRef &re
     const int height = qFromLittleEndian<qint16>(data + 6);
     const qsizetype runArea = 8 + 2 * qsizetype(height);
     if (height > 0 && runArea > size)
-        throw EMulError(QStringLiteral("%1: the line table of %2 rows needs %3 bytes, the entry holds %4").arg(ref.text()).arg(height).arg(runArea).arg(size));
+        throw EMulError(QStringLiteral("%1: the line table of %2 rows needs %3 bytes, the entry holds %4")
+                            .arg(ref.text())
+                            .arg(height)
+                            .arg(runArea)
+                            .arg(size));
     // Every pixel is written below (runs, and black for the gaps), so the
     // picture is not cleared first.
     Graphic = GraphicHelper::NewGraphicUnfilled(width, height, ref);
@@ -126,7 +141,11 @@ void TArt::decodeStatic(const QByteArray &entry, const EntryBytes::TEntryRef &re
     for (int y = 0; y < height; ++y) {
         qsizetype pos = runArea + 2 * qsizetype(qFromLittleEndian<quint16>(data + 8 + 2 * y));
         if (pos > size)
-            throw EMulError(QStringLiteral("%1: line table points past the entry (row %2 at offset %3 of %4)").arg(ref.text()).arg(y).arg(pos).arg(size));
+            throw EMulError(QStringLiteral("%1: line table points past the entry (row %2 at offset %3 of %4)")
+                                .arg(ref.text())
+                                .arg(y)
+                                .arg(pos)
+                                .arg(size));
         auto *row = reinterpret_cast<quint16 *>(bits + y * bytesPerLine);
         qint64 x = 0;    // where the next run starts, may lie past the width
         int written = 0; // columns stored so far, gaps included
@@ -234,7 +253,10 @@ void TArt::encodeStatic() const
     if (width == 0 || height == 0)
         return;
     if (width > 0x7FFF || height > 0x7FFF)
-        throw EMulError(QStringLiteral("%1: a static picture of %2 x %3 does not fit the signed 16-bit size fields").arg(encodeContext(ID)).arg(width).arg(height));
+        throw EMulError(QStringLiteral("%1: a static picture of %2 x %3 does not fit the signed 16-bit size fields")
+                            .arg(encodeContext(ID))
+                            .arg(width)
+                            .arg(height));
 
     const GraphicHelper::TPixelSource source(Graphic);
     std::vector<quint32> rgb(size_t(width), 0);

@@ -9,8 +9,8 @@
 class TArtProvider : public TIndexedMulProvider
 {
 public:
-    using TIndexedMulProvider::TIndexedMulProvider;
     using TIndexedMulProvider::GetData;
+    using TIndexedMulProvider::TIndexedMulProvider;
 
     TMulBlock *GetData(int id, const TGenericIndex &index) override;
 

@@ -11,7 +11,8 @@ namespace EntryBytes {
 
 // Which entry a decoder or encoder works on. Cheap to make; the text is
 // only built when an error is raised.
-struct TEntryRef {
+struct TEntryRef
+{
     QString file; // empty for a picture that is not (yet) in a file
     const char *kind;
     int id;

@@ -40,7 +40,8 @@ QImage NewGraphicUnfilled(int width, int height, const EntryBytes::TEntryRef &en
     if (width < 0 || height < 0)
         throw EMulError(QStringLiteral("%1: invalid picture size %2 x %3").arg(entry.text()).arg(width).arg(height));
     if (qint64(width) * height > MaxPixels)
-        throw EMulError(QStringLiteral("%1: picture size %2 x %3 is larger than any client picture").arg(entry.text()).arg(width).arg(height));
+        throw EMulError(
+            QStringLiteral("%1: picture size %2 x %3 is larger than any client picture").arg(entry.text()).arg(width).arg(height));
     if (width == 0 || height == 0)
         return QImage();
     QImage image(width, height, QImage::Format_RGB555);

@@ -54,7 +54,10 @@ QImage NewGraphicUnfilled(int width, int height, const EntryBytes::TEntryRef &en
 void CopyWords(const char *source, qsizetype count, quint16 *target);
 
 // Row y of a client-format picture, for decoders that store words directly.
-inline quint16 *Row(QImage &image, int y) { return reinterpret_cast<quint16 *>(image.bits() + qsizetype(y) * image.bytesPerLine()); }
+inline quint16 *Row(QImage &image, int y)
+{
+    return reinterpret_cast<quint16 *>(image.bits() + qsizetype(y) * image.bytesPerLine());
+}
 
 // Reads any picture's pixels as 15-bit colours, row by row; pictures not
 // in the client format are converted once up front.

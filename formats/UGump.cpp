@@ -55,12 +55,20 @@ void TGump::decode(const QByteArray &entry, const EntryBytes::TEntryRef &ref)
     const qsizetype size = entry.size();
     const char *data = entry.constData();
     if (4 * qsizetype(height) > size)
-        throw EMulError(QStringLiteral("%1: the row table of %2 rows needs %3 bytes, the entry holds %4").arg(ref.text()).arg(height).arg(4 * qsizetype(height)).arg(size));
+        throw EMulError(QStringLiteral("%1: the row table of %2 rows needs %3 bytes, the entry holds %4")
+                            .arg(ref.text())
+                            .arg(height)
+                            .arg(4 * qsizetype(height))
+                            .arg(size));
 
     for (int y = 0; y < height; ++y) {
         qsizetype pos = 4 * qsizetype(qFromLittleEndian<quint32>(data + 4 * y));
         if (pos > size)
-            throw EMulError(QStringLiteral("%1: row table points past the entry (row %2 at offset %3 of %4)").arg(ref.text()).arg(y).arg(pos).arg(size));
+            throw EMulError(QStringLiteral("%1: row table points past the entry (row %2 at offset %3 of %4)")
+                                .arg(ref.text())
+                                .arg(y)
+                                .arg(pos)
+                                .arg(size));
         auto *row = GraphicHelper::Row(Graphic, y);
         // Every run consumes four bytes, so zero counts cannot loop forever;
         // data ending early leaves the rest of the row black.
@@ -117,7 +125,10 @@ void TGump::encodeBuffer() const
     if (width == 0 && height != 0)
         throw EMulError(QStringLiteral("%1: a gump of width 0 and height %2 cannot be stored").arg(encodeContext(ID)).arg(height));
     if (width > MaxSide || height > MaxSide)
-        throw EMulError(QStringLiteral("%1: a gump of %2 x %3 does not fit the signed 16-bit size of its index").arg(encodeContext(ID)).arg(width).arg(height));
+        throw EMulError(QStringLiteral("%1: a gump of %2 x %3 does not fit the signed 16-bit size of its index")
+                            .arg(encodeContext(ID))
+                            .arg(width)
+                            .arg(height));
     if (height == 0)
         return;
 

@@ -7,8 +7,8 @@
 class TGumpProvider : public TIndexedMulProvider
 {
 public:
-    using TIndexedMulProvider::TIndexedMulProvider;
     using TIndexedMulProvider::GetData;
+    using TIndexedMulProvider::TIndexedMulProvider;
 
     // A new TGump (0 x 0 when unused) with ID set; the caller owns it.
     TMulBlock *GetData(int id, const TGenericIndex &index) override;

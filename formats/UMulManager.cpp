@@ -13,8 +13,7 @@ TMulManager *MulManager = nullptr;
 namespace {
 
 // Storing the provider already held must not free it first.
-template <typename T>
-void replace(std::unique_ptr<T> &slot, T *provider)
+template <typename T> void replace(std::unique_ptr<T> &slot, T *provider)
 {
     if (slot.get() != provider)
         slot.reset(provider);
@@ -34,9 +33,27 @@ TMulManager::~TMulManager()
     SetRadarProvider(nullptr);
 }
 
-void TMulManager::SetArtProvider(TArtProvider *provider) { replace(m_art, provider); }
-void TMulManager::SetGumpProvider(TGumpProvider *provider) { replace(m_gump, provider); }
-void TMulManager::SetTexmapProvider(TTexmapProvider *provider) { replace(m_texmap, provider); }
-void TMulManager::SetTileDataProvider(TTileDataProvider *provider) { replace(m_tileData, provider); }
-void TMulManager::SetHueProvider(THueProvider *provider) { replace(m_hue, provider); }
-void TMulManager::SetRadarProvider(TRadarProvider *provider) { replace(m_radar, provider); }
+void TMulManager::SetArtProvider(TArtProvider *provider)
+{
+    replace(m_art, provider);
+}
+void TMulManager::SetGumpProvider(TGumpProvider *provider)
+{
+    replace(m_gump, provider);
+}
+void TMulManager::SetTexmapProvider(TTexmapProvider *provider)
+{
+    replace(m_texmap, provider);
+}
+void TMulManager::SetTileDataProvider(TTileDataProvider *provider)
+{
+    replace(m_tileData, provider);
+}
+void TMulManager::SetHueProvider(THueProvider *provider)
+{
+    replace(m_hue, provider);
+}
+void TMulManager::SetRadarProvider(TRadarProvider *provider)
+{
+    replace(m_radar, provider);
+}

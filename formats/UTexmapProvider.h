@@ -7,8 +7,8 @@
 class TTexmapProvider : public TIndexedMulProvider
 {
 public:
-    using TIndexedMulProvider::TIndexedMulProvider;
     using TIndexedMulProvider::GetData;
+    using TIndexedMulProvider::TIndexedMulProvider;
 
     // A new TTexture (Extra -1 and empty when unused) with ID set; the caller owns it.
     TMulBlock *GetData(int id, const TGenericIndex &index) override;

@@ -25,12 +25,17 @@ TTexture::TTexture(TStream &data, const TGenericIndex &index)
     }
     const EntryBytes::TEntryRef ref{data.name(), "texture", index.ID};
     if (Extra == -1)
-        throw EMulError(QStringLiteral("%1: the entry holds %2 bytes, but its index gives no picture size (Extra -1)").arg(ref.text()).arg(index.Size));
+        throw EMulError(
+            QStringLiteral("%1: the entry holds %2 bytes, but its index gives no picture size (Extra -1)").arg(ref.text()).arg(index.Size));
     const int side = SideForExtra(Extra);
     const qsizetype bytes = qsizetype(side) * side * 2;
     // Reading on into the next entry would show (and save back) foreign pixels.
     if (index.Size < bytes)
-        throw EMulError(QStringLiteral("%1: a %2 x %2 texture needs %3 bytes, the entry holds %4").arg(ref.text()).arg(side).arg(bytes).arg(index.Size));
+        throw EMulError(QStringLiteral("%1: a %2 x %2 texture needs %3 bytes, the entry holds %4")
+                            .arg(ref.text())
+                            .arg(side)
+                            .arg(bytes)
+                            .arg(index.Size));
     EntryBytes::TScratch scratch;
     EntryBytes::ReadInto(data, index, ref, scratch.bytes());
     const QByteArray &entry = scratch.bytes();

@@ -95,10 +95,11 @@ void TTileDataProvider::SetData(int id, qint64 offset, TMulBlock *block)
     // also be written with the wrong length over its neighbours.
     const bool land = id < LandCount;
     if (land ? !dynamic_cast<TLandTileData *>(block) : !dynamic_cast<TStaticTileData *>(block))
-        throw EMulError(QStringLiteral("%1: tile data %2 is a %3 record, but a %4 record was given")
-                            .arg(m_data->name())
-                            .arg(id)
-                            .arg(land ? QStringLiteral("land") : QStringLiteral("static"), land ? QStringLiteral("static") : QStringLiteral("land")));
+        throw EMulError(
+            QStringLiteral("%1: tile data %2 is a %3 record, but a %4 record was given")
+                .arg(m_data->name())
+                .arg(id)
+                .arg(land ? QStringLiteral("land") : QStringLiteral("static"), land ? QStringLiteral("static") : QStringLiteral("land")));
     // `block` may be the loaded record itself, so the copy is written and
     // stored; the file goes first so that a failed write changes nothing.
     std::unique_ptr<TMulBlock> copy(block->Clone());

@@ -85,8 +85,8 @@ void TLocalizationEntry::write(TStream &stream) const
 {
     const QByteArray text = textBytes();
     if (text.size() > MaxTextBytes)
-        throw EMulError(stream.name() + QStringLiteral(": ")
-                        + tooLongText(QStringLiteral("the text of localization entry number %1").arg(Number), text.size()));
+        throw EMulError(stream.name() + QStringLiteral(": ") +
+                        tooLongText(QStringLiteral("the text of localization entry number %1").arg(Number), text.size()));
     QByteArray out;
     out.reserve(HeaderSize + text.size());
     TByteWriter w(out);
@@ -166,9 +166,8 @@ QByteArray encodeLocalization(const QList<TLocalizationEntry> &entries, const QS
         ++ordinal;
         const QByteArray text = entry.textBytes();
         if (text.size() > TLocalizationEntry::MaxTextBytes)
-            throw EMulError(name + QStringLiteral(": ")
-                            + tooLongText(QStringLiteral("the text of entry %1 (number %2)").arg(ordinal).arg(entry.Number),
-                                          text.size()));
+            throw EMulError(name + QStringLiteral(": ") +
+                            tooLongText(QStringLiteral("the text of entry %1 (number %2)").arg(ordinal).arg(entry.Number), text.size()));
         w.i32(entry.Number);
         w.u8(entry.Flag);
         w.i16(qint16(text.size()));

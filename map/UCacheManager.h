@@ -9,8 +9,7 @@
 // front; StoreID (after a missed QueryID) reuses the least recently used
 // node and destroys what it held. Discarding forgets an object without
 // destroying it, for objects that leave the cache for another owner.
-template <typename T>
-class TCacheManager
+template <typename T> class TCacheManager
 {
 public:
     explicit TCacheManager(int capacity)

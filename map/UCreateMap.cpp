@@ -50,8 +50,8 @@ TCreateMapFiles GenerateMap(const TCreateMapOptions &o, const TMapProgress &prog
     if (o.Directory.isEmpty() || !QFileInfo(o.Directory).isDir())
         throw EMulError(QStringLiteral("The selected path does not exist.") + QStringLiteral(" (%1)").arg(o.Directory));
     if (o.Width <= 0 || o.Height <= 0 || o.Width % 8 != 0 || o.Height % 8 != 0 || o.Width > 0x7FFF || o.Height > 0x7FFF)
-        throw EMulError(QStringLiteral("The specified size must be a multiple of 8.")
-                        + QStringLiteral(" (%1 x %2 cells; at most 32760 each)").arg(o.Width).arg(o.Height));
+        throw EMulError(QStringLiteral("The specified size must be a multiple of 8.") +
+                        QStringLiteral(" (%1 x %2 cells; at most 32760 each)").arg(o.Width).arg(o.Height));
     if (o.Suffix < 0)
         throw EMulError(QStringLiteral("the file name suffix must not be negative (%1)").arg(o.Suffix));
 

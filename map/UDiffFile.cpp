@@ -137,13 +137,14 @@ void TLandscape::LoadDiff(TStream *mapList, TStream *mapData, TStream *staIdx, T
             auto entry = std::make_unique<TGenericIndex>(*staIdx);
             const TGenericIndex &e = *entry;
             if (e.Lookup != -1 && (e.Lookup < 0 || e.Size < 0 || qint64(e.Lookup) + e.Size > dataSize))
-                throw EMulError(QStringLiteral("%1: entry %2 points at %3 bytes at offset %4, outside the %5 bytes of %6; nothing was loaded")
-                                    .arg(staIdx->name())
-                                    .arg(i)
-                                    .arg(e.Size)
-                                    .arg(e.Lookup)
-                                    .arg(dataSize)
-                                    .arg(staData->name()));
+                throw EMulError(
+                    QStringLiteral("%1: entry %2 points at %3 bytes at offset %4, outside the %5 bytes of %6; nothing was loaded")
+                        .arg(staIdx->name())
+                        .arg(i)
+                        .arg(e.Size)
+                        .arg(e.Lookup)
+                        .arg(dataSize)
+                        .arg(staData->name()));
             entries.push_back(std::move(entry));
         }
     }
@@ -231,9 +232,8 @@ void SaveDiffSet(TLandscape &landscape, const TDiffSet &set)
         if (!dir.isEmpty() && !QDir(dir).exists())
             throw EMulError(QStringLiteral("The selected directory does not exist.") + QStringLiteral(" (%1)").arg(dir));
     TMemoryStream mapList, mapData, staIdx, staData, staList;
-    landscape.SaveDiff(set.HasMap() ? &mapList : nullptr, set.HasMap() ? &mapData : nullptr,
-                       set.HasStatics() ? &staIdx : nullptr, set.HasStatics() ? &staData : nullptr,
-                       set.HasStatics() ? &staList : nullptr);
+    landscape.SaveDiff(set.HasMap() ? &mapList : nullptr, set.HasMap() ? &mapData : nullptr, set.HasStatics() ? &staIdx : nullptr,
+                       set.HasStatics() ? &staData : nullptr, set.HasStatics() ? &staList : nullptr);
     if (set.HasMap()) {
         commitFile(DiffFileName(TDiffFile::MapData, set.MapDirectory, set.MapIndex), mapData.bytes());
         commitFile(DiffFileName(TDiffFile::MapList, set.MapDirectory, set.MapIndex), mapList.bytes());

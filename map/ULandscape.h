@@ -99,10 +99,7 @@ public:
     // Called with every block whose counters changed.
     void OnBlockChanged(TMulBlock *block);
 
-    static qint32 CacheKey(int bx, int by, int slot)
-    {
-        return ((bx << 15) & 0x3FFFFFFF) | (by & 0x7FFF) | (slot << 30);
-    }
+    static qint32 CacheKey(int bx, int by, int slot) { return ((bx << 15) & 0x3FFFFFFF) | (by & 0x7FFF) | (slot << 30); }
     int BlockNumber(int bx, int by) const { return bx * Height + by; }
     // Number of blocks in the persistent table (changed or referenced).
     int PersistentCount() const;

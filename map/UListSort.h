@@ -10,8 +10,7 @@
 // and 2k + 1) decides where items that compare equal end up, and the draw
 // order of equal items depends on it, so it must not be replaced by
 // std::sort or a stable sort.
-template <typename T, typename Compare>
-void ListSort(std::vector<T> &list, Compare compare)
+template <typename T, typename Compare> void ListSort(std::vector<T> &list, Compare compare)
 {
     if (list.empty())
         return;

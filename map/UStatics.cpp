@@ -82,8 +82,7 @@ void TStaticItem::Write(TStream &stream) const
 
 quint32 StaticSortKey(const TStaticItem &item)
 {
-    return (quint32(item.X() & 7) << 28) | (quint32(item.Y() & 7) << 24) | (quint32(quint8(item.Z())) << 16)
-        | quint32(item.TileID());
+    return (quint32(item.X() & 7) << 28) | (quint32(item.Y() & 7) << 24) | (quint32(quint8(item.Z())) << 16) | quint32(item.TileID());
 }
 
 void SortStatics(std::vector<TStaticItem *> &items)

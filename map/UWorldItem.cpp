@@ -3,8 +3,7 @@
 
 bool TWorldItem::HasChanged() const
 {
-    return m_tileId != m_originalTileId || m_x != m_originalX || m_y != m_originalY || m_z != m_originalZ
-        || m_owner != m_originalOwner;
+    return m_tileId != m_originalTileId || m_x != m_originalX || m_y != m_originalY || m_z != m_originalZ || m_owner != m_originalOwner;
 }
 
 void TWorldItem::CopyOriginalFields()

@@ -30,7 +30,8 @@ bool namesEqual(const QString &a, const QString &b)
     return QString::compare(a.left(TDataFile::NameSize), b.left(TDataFile::NameSize), Qt::CaseInsensitive) == 0;
 }
 
-struct THeader {
+struct THeader
+{
     QString section;
     QString name;
     qint32 size = 0;
@@ -62,10 +63,8 @@ bool readHeader(TStream &file, THeader &header)
     header.size = qFromLittleEndian<qint32>(buf + 76);
     // A negative length would make the scan go backwards forever.
     if (header.size < 0)
-        throw EMulError(QStringLiteral("Invalid file format. (%1: record at offset %2 has length %3)")
-                            .arg(file.name())
-                            .arg(start)
-                            .arg(header.size));
+        throw EMulError(
+            QStringLiteral("Invalid file format. (%1: record at offset %2 has length %3)").arg(file.name()).arg(start).arg(header.size));
     return true;
 }
 

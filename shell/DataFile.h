@@ -45,7 +45,8 @@ public:
     void WritePoint(const QString &section, const QString &name, const QPoint &value);
     void DeleteKey(const QString &section, const QString &name);
 
-    struct Record {
+    struct Record
+    {
         QString section;
         QString name;
         QByteArray value;

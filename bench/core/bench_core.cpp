@@ -29,7 +29,8 @@ void writeFile(const QString &path, const QByteArray &bytes)
 }
 
 // A full gump index: every third entry unused, 100-byte entries.
-struct GumpPair {
+struct GumpPair
+{
     QTemporaryDir dir;
     QString idx = dir.filePath(QStringLiteral("gumpidx.mul"));
     QString data = dir.filePath(QStringLiteral("gumpart.mul"));
@@ -78,7 +79,8 @@ void BM_GetBlockEx(benchmark::State &state)
 BENCHMARK(BM_GetBlockEx)->Unit(benchmark::kMillisecond);
 
 // 60 MB of data, 30 % of it in gaps between the entries.
-struct FragmentedPair {
+struct FragmentedPair
+{
     QTemporaryDir dir;
     QString idx = dir.filePath(QStringLiteral("artidx.mul"));
     QString data = dir.filePath(QStringLiteral("art.mul"));

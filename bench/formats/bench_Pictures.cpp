@@ -11,8 +11,8 @@
 
 #include <QtEndian>
 #include <algorithm>
-#include <ctime>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <random>
 #include <vector>
@@ -27,7 +27,8 @@ double cpuSeconds()
     return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
-struct Entry {
+struct Entry
+{
     int id;
     qint32 lookup;
     qint32 size;
@@ -35,7 +36,8 @@ struct Entry {
 };
 
 // A data file in memory and its entries.
-struct Corpus {
+struct Corpus
+{
     TMemoryStream data;
     std::vector<Entry> entries;
     qint64 bytes = 0;
@@ -49,7 +51,8 @@ struct Corpus {
     }
 };
 
-struct TIndexOf : TGenericIndex {
+struct TIndexOf : TGenericIndex
+{
     explicit TIndexOf(const Entry &e)
     {
         ID = e.id;
@@ -144,7 +147,8 @@ const Corpus &gumpCorpus()
 double memcpySeconds(const Corpus &c)
 {
     const char *base = c.data.constData();
-    std::vector<char> target(size_t(std::max_element(c.entries.begin(), c.entries.end(), [](auto &a, auto &b) { return a.size < b.size; })->size));
+    std::vector<char> target(
+        size_t(std::max_element(c.entries.begin(), c.entries.end(), [](auto &a, auto &b) { return a.size < b.size; })->size));
     double best = 1e9;
     for (int round = 0; round < 5; ++round) {
         const double start = cpuSeconds();
@@ -169,7 +173,8 @@ void BM_Memcpy(benchmark::State &state, const Corpus &(*corpus)())
 {
     const Corpus &c = corpus();
     const char *base = c.data.constData();
-    std::vector<char> target(size_t(std::max_element(c.entries.begin(), c.entries.end(), [](auto &a, auto &b) { return a.size < b.size; })->size));
+    std::vector<char> target(
+        size_t(std::max_element(c.entries.begin(), c.entries.end(), [](auto &a, auto &b) { return a.size < b.size; })->size));
     for (auto _ : state) {
         for (const Entry &e : c.entries) {
             std::memcpy(target.data(), base + e.lookup, size_t(e.size));
@@ -200,8 +205,7 @@ void BM_ArtDecode(benchmark::State &state, const Corpus &(*corpus)(), TArtType t
 
 // Decodes a chunk untimed, then times encoding it; the pictures of the whole
 // file are never held at once.
-template <class Block, class Make>
-void encodeAll(benchmark::State &state, Corpus &c, Make make)
+template <class Block, class Make> void encodeAll(benchmark::State &state, Corpus &c, Make make)
 {
     constexpr size_t kChunk = 256;
     double seconds = 0;

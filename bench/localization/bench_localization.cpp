@@ -100,9 +100,14 @@ struct Fixtures
     Fixtures()
     {
         // Texts of mixed length and script, as a client's message list has.
-        static const QString words[] = {QStringLiteral("sword"), QStringLiteral("the"), QStringLiteral("~1_NAME~"),
-                                        QStringLiteral("\u00FCber"), QStringLiteral("\u0434\u0432\u0435\u0440\u044C"),
-                                        QStringLiteral("\u6B66\u5668"), QStringLiteral("guard"), QStringLiteral("of")};
+        static const QString words[] = {QStringLiteral("sword"),
+                                        QStringLiteral("the"),
+                                        QStringLiteral("~1_NAME~"),
+                                        QStringLiteral("\u00FCber"),
+                                        QStringLiteral("\u0434\u0432\u0435\u0440\u044C"),
+                                        QStringLiteral("\u6B66\u5668"),
+                                        QStringLiteral("guard"),
+                                        QStringLiteral("of")};
         quint32 state = 1;
         qint64 size = 6;
         for (qint32 number = 500000; size < 3 * 1024 * 1024; ++number) {
@@ -125,7 +130,8 @@ struct Fixtures
         for (int y = 0; y < 3000; ++y) {
             uchar *line = picture.scanLine(y);
             for (int x = 0; x < 4000; ++x) {
-                const double h = std::sin(x * 0.004) * std::cos(y * 0.005) + 0.3 * std::sin((x + 2 * y) * 0.03) + 0.1 * std::sin(x * y * 0.0001);
+                const double h =
+                    std::sin(x * 0.004) * std::cos(y * 0.005) + 0.3 * std::sin((x + 2 * y) * 0.03) + 0.1 * std::sin(x * y * 0.0001);
                 if (h > 0.35)
                     line[x >> 3] |= uchar(0x80 >> (x & 7));
             }
@@ -147,8 +153,7 @@ void LocalizationRead(benchmark::State &state)
 {
     Fixtures &f = fixtures();
     timeAgainst(
-        state, f.clilocBytes.size(),
-        [&] { benchmark::DoNotOptimize(loadLocalizationFile(f.clilocPath)); },
+        state, f.clilocBytes.size(), [&] { benchmark::DoNotOptimize(loadLocalizationFile(f.clilocPath)); },
         [&] { benchmark::DoNotOptimize(plainRead(f.clilocPath)); });
 }
 
@@ -164,8 +169,7 @@ void MultimapRead(benchmark::State &state)
 {
     Fixtures &f = fixtures();
     timeAgainst(
-        state, f.multimapBytes.size(),
-        [&] { benchmark::DoNotOptimize(TMultiMap::loadFromFile(f.multimapPath)); },
+        state, f.multimapBytes.size(), [&] { benchmark::DoNotOptimize(TMultiMap::loadFromFile(f.multimapPath)); },
         [&] { benchmark::DoNotOptimize(plainRead(f.multimapPath)); }, 4000 * 3000);
 }
 

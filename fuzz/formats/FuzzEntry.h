@@ -9,7 +9,8 @@
 #include <QtEndian>
 
 // The whole input as one entry of a data file.
-struct TFuzzEntry : TGenericIndex {
+struct TFuzzEntry : TGenericIndex
+{
     TFuzzEntry(const QByteArray &bytes, int id, qint32 extra)
     {
         ID = id;

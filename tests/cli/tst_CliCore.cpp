@@ -11,7 +11,8 @@ using namespace TestFiles;
 
 namespace {
 
-struct CliCore : ::testing::Test {
+struct CliCore : ::testing::Test
+{
     QTemporaryDir dir;
     QString idx, data;
     void SetUp() override
@@ -26,7 +27,8 @@ struct CliCore : ::testing::Test {
 
 QJsonObject record(int id, int lookup, int size, int extra)
 {
-    return QJsonObject{{QStringLiteral("id"), id}, {QStringLiteral("lookup"), lookup}, {QStringLiteral("size"), size}, {QStringLiteral("extra"), extra}};
+    return QJsonObject{
+        {QStringLiteral("id"), id}, {QStringLiteral("lookup"), lookup}, {QStringLiteral("size"), size}, {QStringLiteral("extra"), extra}};
 }
 
 } // namespace
@@ -47,7 +49,8 @@ TEST_F(CliCore, RawListGetAndPutFollowTheStoreRule)
     EXPECT_EQ(r.json().object(), record(2, 10, 3, 22)); // larger: appended, Extra kept
     EXPECT_EQ(readAll(data), QByteArray("..AAAA..BBCCC"));
 
-    r = runCli({QStringLiteral("raw"), QStringLiteral("put"), idx, data, QStringLiteral("0"), file("in.bin"), QStringLiteral("--extra"), QStringLiteral("5")});
+    r = runCli({QStringLiteral("raw"), QStringLiteral("put"), idx, data, QStringLiteral("0"), file("in.bin"), QStringLiteral("--extra"),
+                QStringLiteral("5")});
     EXPECT_EQ(r.json().object(), record(0, 2, 3, 5)); // fits: in place
     EXPECT_EQ(readAll(data), QByteArray("..CCCA..BBCCC"));
 
@@ -61,7 +64,8 @@ TEST_F(CliCore, FailuresUseTheDocumentedStatusesAndLeaveFilesAlone)
 {
     const QByteArray dataBefore = readAll(data), idxBefore = readAll(idx);
     writeAll(file("in.bin"), QByteArray("Z"));
-    struct Case {
+    struct Case
+    {
         const char *what;
         QStringList args;
         int status;
@@ -70,7 +74,9 @@ TEST_F(CliCore, FailuresUseTheDocumentedStatusesAndLeaveFilesAlone)
         {"unused entry", {QStringLiteral("raw"), QStringLiteral("get"), idx, data, QStringLiteral("1"), file("o")}, 2},
         {"not a number", {QStringLiteral("raw"), QStringLiteral("get"), idx, data, QStringLiteral("x1"), file("o")}, 1},
         {"unknown command", {QStringLiteral("raw"), QStringLiteral("frobnicate")}, 1},
-        {"write under --readonly", {QStringLiteral("--readonly"), QStringLiteral("raw"), QStringLiteral("put"), idx, data, QStringLiteral("0"), file("in.bin")}, 2},
+        {"write under --readonly",
+         {QStringLiteral("--readonly"), QStringLiteral("raw"), QStringLiteral("put"), idx, data, QStringLiteral("0"), file("in.bin")},
+         2},
         {"missing data file", {QStringLiteral("raw"), QStringLiteral("defrag"), idx, file("nope.mul")}, 2},
     };
     for (const Case &c : cases) {
@@ -87,21 +93,45 @@ TEST_F(CliCore, FailuresUseTheDocumentedStatusesAndLeaveFilesAlone)
 TEST_F(CliCore, SettingsSetGetDumpAndDelete)
 {
     const QString dat = file("t.dat");
-    ASSERT_EQ(runCli({QStringLiteral("settings"), QStringLiteral("set"), dat, QStringLiteral("Paths"), QStringLiteral("ArtMul"), QStringLiteral("--string"), QStringLiteral("/c/Art.mul")}).exitCode, 0);
-    ASSERT_EQ(runCli({QStringLiteral("settings"), QStringLiteral("set"), dat, QStringLiteral("frmMain"), QStringLiteral("Left"), QStringLiteral("--int"), QStringLiteral("--"), QStringLiteral("-5")}).exitCode, 0);
-    ASSERT_EQ(runCli({QStringLiteral("settings"), QStringLiteral("set"), dat, QStringLiteral("frmMain"), QStringLiteral("Navigator.Visible"), QStringLiteral("--bool"), QStringLiteral("1")}).exitCode, 0);
+    ASSERT_EQ(runCli({QStringLiteral("settings"), QStringLiteral("set"), dat, QStringLiteral("Paths"), QStringLiteral("ArtMul"),
+                      QStringLiteral("--string"), QStringLiteral("/c/Art.mul")})
+                  .exitCode,
+              0);
+    ASSERT_EQ(runCli({QStringLiteral("settings"), QStringLiteral("set"), dat, QStringLiteral("frmMain"), QStringLiteral("Left"),
+                      QStringLiteral("--int"), QStringLiteral("--"), QStringLiteral("-5")})
+                  .exitCode,
+              0);
+    ASSERT_EQ(runCli({QStringLiteral("settings"), QStringLiteral("set"), dat, QStringLiteral("frmMain"),
+                      QStringLiteral("Navigator.Visible"), QStringLiteral("--bool"), QStringLiteral("1")})
+                  .exitCode,
+              0);
 
-    EXPECT_EQ(runCli({QStringLiteral("settings"), QStringLiteral("get"), dat, QStringLiteral("paths"), QStringLiteral("ARTMUL"), QStringLiteral("--string")}).out, QByteArray("\"/c/Art.mul\"\n"));
-    EXPECT_EQ(runCli({QStringLiteral("settings"), QStringLiteral("get"), dat, QStringLiteral("frmMain"), QStringLiteral("Left"), QStringLiteral("--int")}).out, QByteArray("-5\n"));
-    EXPECT_EQ(runCli({QStringLiteral("settings"), QStringLiteral("get"), dat, QStringLiteral("frmMain"), QStringLiteral("Navigator.Visible"), QStringLiteral("--bool")}).out, QByteArray("true\n"));
-    EXPECT_EQ(runCli({QStringLiteral("settings"), QStringLiteral("get"), dat, QStringLiteral("frmMain"), QStringLiteral("Top"), QStringLiteral("--int")}).exitCode, 2);
+    EXPECT_EQ(runCli({QStringLiteral("settings"), QStringLiteral("get"), dat, QStringLiteral("paths"), QStringLiteral("ARTMUL"),
+                      QStringLiteral("--string")})
+                  .out,
+              QByteArray("\"/c/Art.mul\"\n"));
+    EXPECT_EQ(runCli({QStringLiteral("settings"), QStringLiteral("get"), dat, QStringLiteral("frmMain"), QStringLiteral("Left"),
+                      QStringLiteral("--int")})
+                  .out,
+              QByteArray("-5\n"));
+    EXPECT_EQ(runCli({QStringLiteral("settings"), QStringLiteral("get"), dat, QStringLiteral("frmMain"),
+                      QStringLiteral("Navigator.Visible"), QStringLiteral("--bool")})
+                  .out,
+              QByteArray("true\n"));
+    EXPECT_EQ(runCli({QStringLiteral("settings"), QStringLiteral("get"), dat, QStringLiteral("frmMain"), QStringLiteral("Top"),
+                      QStringLiteral("--int")})
+                  .exitCode,
+              2);
 
     CliResult dump = runCli({QStringLiteral("settings"), QStringLiteral("dump"), dat});
     const QJsonArray records = dump.json().array();
     ASSERT_EQ(records.size(), 3);
-    EXPECT_EQ(records[1].toObject(), (QJsonObject{{QStringLiteral("section"), QStringLiteral("frmMain")}, {QStringLiteral("name"), QStringLiteral("Left")},
-                                                  {QStringLiteral("size"), 4}, {QStringLiteral("hex"), QStringLiteral("fbffffff")}}));
+    EXPECT_EQ(records[1].toObject(), (QJsonObject{{QStringLiteral("section"), QStringLiteral("frmMain")},
+                                                  {QStringLiteral("name"), QStringLiteral("Left")},
+                                                  {QStringLiteral("size"), 4},
+                                                  {QStringLiteral("hex"), QStringLiteral("fbffffff")}}));
 
-    ASSERT_EQ(runCli({QStringLiteral("settings"), QStringLiteral("delete"), dat, QStringLiteral("frmMain"), QStringLiteral("left")}).exitCode, 0);
+    ASSERT_EQ(
+        runCli({QStringLiteral("settings"), QStringLiteral("delete"), dat, QStringLiteral("frmMain"), QStringLiteral("left")}).exitCode, 0);
     EXPECT_EQ(runCli({QStringLiteral("settings"), QStringLiteral("dump"), dat}).json().array().size(), 2);
 }

@@ -30,7 +30,8 @@ QRgb rgbOf(quint16 c)
 // A small client: land art 1, static art 0x4002 (3 x 2), a broken static
 // 0x4003, gump 0 (2 x 1), texture 0 (64 x 64), tile data, two hue groups
 // and radar colours.
-struct CliPictures : ::testing::Test {
+struct CliPictures : ::testing::Test
+{
     QTemporaryDir dir;
     QByteArray land, item, tiledata;
     void SetUp() override
@@ -60,8 +61,9 @@ struct CliPictures : ::testing::Test {
 
         tiledata = QByteArray(1036288, '\0');
         tiledata.replace(4 + 26, 26, le32(0x40) + le16(12) + QByteArray("sand").leftJustified(20, '\0'));
-        tiledata.replace(428036 + 37, 37, le32(0x00040001) + QByteArray("\x05\x06") + le16(7) + QByteArray("\x08\x09") + le16(0x4000) +
-                                              QByteArray("\x0A\x0B") + le16(12) + QByteArray("\x0D") + QByteArray("lamp\0post", 9).leftJustified(20, '\0'));
+        tiledata.replace(428036 + 37, 37,
+                         le32(0x00040001) + QByteArray("\x05\x06") + le16(7) + QByteArray("\x08\x09") + le16(0x4000) +
+                             QByteArray("\x0A\x0B") + le16(12) + QByteArray("\x0D") + QByteArray("lamp\0post", 9).leftJustified(20, '\0'));
         writeAll(file("tiledata.mul"), tiledata);
 
         QByteArray hues;
@@ -83,7 +85,10 @@ struct CliPictures : ::testing::Test {
     CliResult run(QStringList args) const { return runCli(QStringList{QStringLiteral("--client"), dir.path()} + args); }
 };
 
-QStringList args(const char *text) { return QString::fromLatin1(text).split(u' '); }
+QStringList args(const char *text)
+{
+    return QString::fromLatin1(text).split(u' ');
+}
 
 } // namespace
 
@@ -127,7 +132,12 @@ TEST_F(CliPictures, ExportsArtAsRGB)
 
 TEST_F(CliPictures, ExportFailures)
 {
-    struct Case { QStringList a; int status; const char *message; };
+    struct Case
+    {
+        QStringList a;
+        int status;
+        const char *message;
+    };
     const Case cases[] = {
         {args("art export 0x4003") << file("x.png"), 2, "art entry 16387 (0x4003): a static picture needs an 8-byte header"},
         {args("art export 0x4001") << file("x.png"), 2, "art entry 16385 (0x4001) is unused"},
@@ -214,11 +224,13 @@ TEST_F(CliPictures, TileData)
 {
     CliResult r = run(args("tiledata get 1"));
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
-    EXPECT_EQ(r.out, QByteArray("{\"id\":1,\"kind\":\"land\",\"flags\":64,\"texture_id\":12,\"name\":\"sand\",\"name_hex\":\"73616e6400000000000000000000000000000000\"}\n"));
+    EXPECT_EQ(r.out, QByteArray("{\"id\":1,\"kind\":\"land\",\"flags\":64,\"texture_id\":12,\"name\":\"sand\",\"name_hex\":"
+                                "\"73616e6400000000000000000000000000000000\"}\n"));
     r = run(args("tiledata get 0x4001"));
-    EXPECT_EQ(r.out, QByteArray("{\"id\":16385,\"kind\":\"static\",\"flags\":262145,\"weight\":5,\"quality\":6,\"unknown1\":7,\"unknown2\":8,"
-                                "\"quantity\":9,\"anim_id\":16384,\"unknown3\":10,\"hue\":11,\"unknown4\":12,\"height\":13,\"name\":\"lamp\","
-                                "\"name_hex\":\"6c616d7000706f73740000000000000000000000\"}\n"));
+    EXPECT_EQ(r.out,
+              QByteArray("{\"id\":16385,\"kind\":\"static\",\"flags\":262145,\"weight\":5,\"quality\":6,\"unknown1\":7,\"unknown2\":8,"
+                         "\"quantity\":9,\"anim_id\":16384,\"unknown3\":10,\"hue\":11,\"unknown4\":12,\"height\":13,\"name\":\"lamp\","
+                         "\"name_hex\":\"6c616d7000706f73740000000000000000000000\"}\n"));
 
     r = run(args("tiledata set 0x4001 height=200 name=lantern"));
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
@@ -228,7 +240,12 @@ TEST_F(CliPictures, TileData)
     expected.replace(428036 + 37 + 17, 20, QByteArray("lantern").leftJustified(20, '\0'));
     EXPECT_EQ(readAll(file("tiledata.mul")), expected);
 
-    struct Case { const char *a; int status; const char *message; };
+    struct Case
+    {
+        const char *a;
+        int status;
+        const char *message;
+    };
     const Case cases[] = {
         {"tiledata set 1 height=3", 1, "land tile data has no field \"height\""},
         {"tiledata set 0x4001 weight=256", 1, "weight takes 0..255, not 256"},

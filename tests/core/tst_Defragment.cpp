@@ -41,11 +41,14 @@ QList<QByteArray> allEntries(TRawIndexedProvider &p)
 }
 
 // Gaps, an entry shared by two records, an unused one and an empty used one.
-QByteArray fragmentedData() { return QByteArray("..AAAA...BB.CCC"); }
+QByteArray fragmentedData()
+{
+    return QByteArray("..AAAA...BB.CCC");
+}
 QByteArray fragmentedIndex()
 {
-    return indexRecord(2, 4, 1) + indexRecord(-1, 9, 2) + indexRecord(9, 2, 3) + indexRecord(2, 4, 4) + indexRecord(12, 3, 5)
-        + indexRecord(0, 0, 6);
+    return indexRecord(2, 4, 1) + indexRecord(-1, 9, 2) + indexRecord(9, 2, 3) + indexRecord(2, 4, 4) + indexRecord(12, 3, 5) +
+           indexRecord(0, 0, 6);
 }
 
 } // namespace
@@ -62,8 +65,8 @@ TEST(Defragment, PacksEntriesInIdOrderAndGivesSharedEntriesTheirOwnCopy)
     p.Defragment(TMulProgressEvent(&progress, &progress, [&](int max, int pos) { progress.emplace_back(max, pos); }));
 
     EXPECT_EQ(readAll(data), QByteArray("AAAABBAAAACCC"));
-    EXPECT_EQ(readAll(idx), indexRecord(0, 4, 1) + indexRecord(-1, 9, 2) + indexRecord(4, 2, 3) + indexRecord(6, 4, 4)
-                                + indexRecord(10, 3, 5) + indexRecord(13, 0, 6));
+    EXPECT_EQ(readAll(idx), indexRecord(0, 4, 1) + indexRecord(-1, 9, 2) + indexRecord(4, 2, 3) + indexRecord(6, 4, 4) +
+                                indexRecord(10, 3, 5) + indexRecord(13, 0, 6));
     EXPECT_EQ(allEntries(p), before);
     ASSERT_FALSE(progress.empty());
     EXPECT_EQ(progress.back(), std::make_pair(72, 72));

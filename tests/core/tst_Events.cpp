@@ -5,7 +5,8 @@
 #include <gtest/gtest.h>
 
 namespace {
-struct Listener {
+struct Listener
+{
     std::vector<int> *log;
     int tag;
     void onA(TMulBlock *) { log->push_back(tag); }

@@ -11,7 +11,8 @@ using namespace TestFiles;
 namespace {
 
 // A client pair on disk: entry 0 "AAAA" at 0, entry 1 unused, entry 2 "BB" at 4.
-struct PairFixture : ::testing::Test {
+struct PairFixture : ::testing::Test
+{
     QTemporaryDir dir;
     QString idx, data;
     void SetUp() override
@@ -24,7 +25,8 @@ struct PairFixture : ::testing::Test {
     QByteArray record(int id) { return readAll(idx).mid(id * 12, 12); }
 };
 
-struct Counter {
+struct Counter
+{
     int calls = 0;
     int lastId = -1;
     void onChanged(TMulBlock *b)
@@ -38,7 +40,8 @@ struct Counter {
 
 TEST_F(PairFixture, StoreRuleInPlaceAppendAndClear)
 {
-    struct Case {
+    struct Case
+    {
         const char *what;
         int id;
         QByteArray bytes;

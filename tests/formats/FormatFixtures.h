@@ -33,7 +33,10 @@ inline QByteArray run(quint16 offset, const QList<quint16> &pixels)
         out += TestFiles::le16(p);
     return out;
 }
-inline QByteArray rowEnd() { return TestFiles::le16(0) + TestFiles::le16(0); }
+inline QByteArray rowEnd()
+{
+    return TestFiles::le16(0) + TestFiles::le16(0);
+}
 
 // A static entry: header, size and line table built from the rows' run bytes.
 inline QByteArray staticEntry(quint32 header, int width, const QList<QByteArray> &rows)
@@ -69,7 +72,10 @@ inline QImage image15(int width, int height, const QList<quint16> &pixels)
     return img;
 }
 
-inline quint16 pixel15(const QImage &img, int x, int y) { return reinterpret_cast<const quint16 *>(img.constScanLine(y))[x]; }
+inline quint16 pixel15(const QImage &img, int x, int y)
+{
+    return reinterpret_cast<const quint16 *>(img.constScanLine(y))[x];
+}
 
 // The message of the EMulError f raises, or "no error".
 inline std::string errorOf(const std::function<void()> &f)

@@ -16,7 +16,8 @@ using namespace TestFiles;
 namespace {
 
 // Decodes `entry` as art of `type`, the way the provider does.
-std::unique_ptr<TArt> decode(const QByteArray &entry, TArtType type, quint32 background = 0, const THue *hue = nullptr, bool partial = false)
+std::unique_ptr<TArt> decode(const QByteArray &entry, TArtType type, quint32 background = 0, const THue *hue = nullptr,
+                             bool partial = false)
 {
     TMemoryStream data(entry);
     TGenericIndex index;
@@ -52,7 +53,7 @@ TEST(Art, LandDecodesOnBackgroundAndReencodesWithBit15Cleared)
     EXPECT_EQ(art->Graphic.format(), QImage::Format_RGB555);
     EXPECT_EQ(pixel15(art->Graphic, 0, 0), 0x7FFF); // white corner
     EXPECT_EQ(pixel15(art->Graphic, 43, 43), 0x7FFF);
-    EXPECT_EQ(pixel15(art->Graphic, 21, 0), 0x8000);         // row 0, first pixel, bit 15 kept
+    EXPECT_EQ(pixel15(art->Graphic, 21, 0), 0x8000);           // row 0, first pixel, bit 15 kept
     EXPECT_EQ(pixel15(art->Graphic, 0, 21), 0x8000 | 21 * 64); // row 21 starts at column 0
     EXPECT_EQ(pixel15(art->Graphic, 22, 43), 0x8000 | (43 * 64 + 1));
 
@@ -80,7 +81,8 @@ TEST(Art, LandOfAnyOtherSizeEncodesEmpty)
 
 TEST(Art, StaticDecodesKnownBytes)
 {
-    const QByteArray entry = staticEntry(0xCAFE, 6, {run(1, {0x8421, 0x0002}) + run(2, {0x0003}) + rowEnd(), rowEnd(), run(5, {0x7FFF}) + rowEnd()});
+    const QByteArray entry =
+        staticEntry(0xCAFE, 6, {run(1, {0x8421, 0x0002}) + run(2, {0x0003}) + rowEnd(), rowEnd(), run(5, {0x7FFF}) + rowEnd()});
     auto art = decode(entry, atStatic);
     EXPECT_EQ(art->Header, 0xCAFEu);
     ASSERT_EQ(art->Graphic.size(), QSize(6, 3));
@@ -92,7 +94,13 @@ TEST(Art, StaticDecodesKnownBytes)
 TEST(Art, StaticEncodesToKnownBytes)
 {
     const quint16 T = 0x1111, A = 0x2222, B = 0x3333;
-    struct Case { const char *name; int w, h; QList<quint16> pixels; QList<QByteArray> rows; };
+    struct Case
+    {
+        const char *name;
+        int w, h;
+        QList<quint16> pixels;
+        QList<QByteArray> rows;
+    };
     const Case cases[] = {
         {"gaps and runs", 6, 2, {T, A, A, T, T, B, T, T, T, T, T, T}, {run(1, {A, A}) + run(2, {B}) + rowEnd(), rowEnd()}},
         {"visible to the edge", 3, 1, {T, A, A}, {run(1, {A, A}) + rowEnd()}},
@@ -165,7 +173,7 @@ TEST(Art, FlatLand)
     auto rows = decode(landEntry([](int r, int) { return quint16(r + 1); }), atLandFlat);
     EXPECT_EQ(pixel15(rows->Graphic, 0, 0), 1);
     EXPECT_EQ(pixel15(rows->Graphic, 0, 1), 1);
-    EXPECT_EQ(pixel15(rows->Graphic, 0, 43), 23);  // anti-diagonal 43 holds row 22
+    EXPECT_EQ(pixel15(rows->Graphic, 0, 43), 23); // anti-diagonal 43 holds row 22
     EXPECT_EQ(pixel15(rows->Graphic, 43, 0), 23);
     EXPECT_EQ(pixel15(rows->Graphic, 43, 43), 44);
     EXPECT_EQ(pixel15(rows->Graphic, 1, 0), 1);
@@ -188,7 +196,12 @@ TEST(Art, BlankAndCloned)
 
 TEST(Art, MalformedStaticEntries)
 {
-    struct Case { const char *name; QByteArray entry; const char *message; };
+    struct Case
+    {
+        const char *name;
+        QByteArray entry;
+        const char *message;
+    };
     QByteArray tablePastEnd = staticEntry(1, 4, {rowEnd()});
     tablePastEnd.replace(8, 2, le16(500));
     const Case cases[] = {
@@ -196,7 +209,8 @@ TEST(Art, MalformedStaticEntries)
         {"negative width", le32(1) + le16(0xFFFF) + le16(1) + le16(0) + rowEnd(), "invalid picture size"},
         {"line table longer than entry", le32(1) + le16(4) + le16(100) + le16(0), "line table of 100 rows"},
         {"line table points outside", tablePastEnd, "line table points past the entry (row 0 at offset 1010 of 14)"},
-        {"huge picture from a small entry", le32(1) + le16(0x7FFF) + le16(0x7FFF) + QByteArray(2 * 0x7FFF, 0), "larger than any client picture"},
+        {"huge picture from a small entry", le32(1) + le16(0x7FFF) + le16(0x7FFF) + QByteArray(2 * 0x7FFF, 0),
+         "larger than any client picture"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -263,7 +277,8 @@ TEST(Art, EncoderRefusesWhatTheFormatCannotHold)
 
 namespace {
 
-struct ArtFiles : ::testing::Test {
+struct ArtFiles : ::testing::Test
+{
     QTemporaryDir dir;
     QString idx, data;
     QByteArray land = landEntry([](int r, int j) { return quint16(r * 50 + j); });

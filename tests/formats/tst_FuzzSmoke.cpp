@@ -7,8 +7,8 @@
 #include "UStream.h"
 #include "UTexture.h"
 
-#include <gtest/gtest.h>
 #include <functional>
+#include <gtest/gtest.h>
 #include <random>
 
 using namespace FormatFixtures;
@@ -46,7 +46,8 @@ QByteArray mutate(QByteArray bytes, std::mt19937 &rng)
     return bytes;
 }
 
-struct Seed {
+struct Seed
+{
     const char *name;
     QByteArray entry;
     std::function<void(const QByteArray &, qint32 extra)> decode;
@@ -74,7 +75,8 @@ void runSmoke(const Seed &seed, int iterations, quint32 rngSeed)
 }
 
 // A record over the whole of `bytes`.
-struct TWholeEntry : TGenericIndex {
+struct TWholeEntry : TGenericIndex
+{
     TWholeEntry(const QByteArray &bytes, qint32 extra)
     {
         Lookup = 0;
@@ -100,8 +102,9 @@ TEST(FuzzSmoke, MutatedEntriesNeverCrash)
         };
     };
     const QByteArray land = landEntry([](int r, int j) { return quint16(r * 97 + j); });
-    const QByteArray item = staticEntry(1, 9, {run(2, {1, 2, 3}) + run(1, {4}) + rowEnd(), rowEnd(), run(0, {5, 6, 7, 8, 9, 10, 11, 12, 13}) + rowEnd(),
-                                               run(8, {0x4210}) + rowEnd()});
+    const QByteArray item = staticEntry(1, 9,
+                                        {run(2, {1, 2, 3}) + run(1, {4}) + rowEnd(), rowEnd(),
+                                         run(0, {5, 6, 7, 8, 9, 10, 11, 12, 13}) + rowEnd(), run(8, {0x4210}) + rowEnd()});
     const QByteArray gump = gumpEntry({{{1, 3}, {2, 4}}, {{3, 7}}, {{4, 1}, {5, 1}, {6, 5}}});
     QByteArray texture;
     for (int i = 0; i < 64 * 64; ++i)
@@ -112,16 +115,14 @@ TEST(FuzzSmoke, MutatedEntriesNeverCrash)
         {"flat land", land, art(atLandFlat, false), 0},
         {"static", item, art(atStatic, false), 0},
         {"hued static", item, art(atStatic, true), 0},
-        {"gump",
-         gump,
+        {"gump", gump,
          [](const QByteArray &bytes, qint32 extra) {
              TMemoryStream data(bytes);
              TGump g(data, TWholeEntry(bytes, extra));
              g.GetSize();
          },
          qint32(7 << 16 | 3)},
-        {"texture",
-         texture,
+        {"texture", texture,
          [](const QByteArray &bytes, qint32 extra) {
              TMemoryStream data(bytes);
              TTexture t(data, TWholeEntry(bytes, extra));

@@ -7,10 +7,14 @@
 
 TEST(GraphicHelper, Color15ToRGB)
 {
-    struct Case { quint16 in; quint32 out; };
+    struct Case
+    {
+        quint16 in;
+        quint32 out;
+    };
     const Case cases[] = {
-        {0x7FFF, 0x00F8F8F8}, {0x7C00, 0x000000F8}, {0x03E0, 0x0000F800},
-        {0x001F, 0x00F80000}, {0x8000, 0}, {0xFC00, 0x000000F8}, {0x0421, 0x00080808},
+        {0x7FFF, 0x00F8F8F8}, {0x7C00, 0x000000F8}, {0x03E0, 0x0000F800}, {0x001F, 0x00F80000},
+        {0x8000, 0},          {0xFC00, 0x000000F8}, {0x0421, 0x00080808},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.in);
@@ -20,10 +24,14 @@ TEST(GraphicHelper, Color15ToRGB)
 
 TEST(GraphicHelper, RGBToColor15)
 {
-    struct Case { quint32 in; quint16 out; };
+    struct Case
+    {
+        quint32 in;
+        quint16 out;
+    };
     const Case cases[] = {
-        {0x00FFFFFF, 0x7FFF}, {0x00070707, 0}, {0x000000FF, 0x7C00}, {0x00FF0000, 0x001F},
-        {0xFF000000, 0}, {0xAB0000F8, 0x7C00}, {0x00080808, 0x0421},
+        {0x00FFFFFF, 0x7FFF}, {0x00070707, 0},      {0x000000FF, 0x7C00}, {0x00FF0000, 0x001F},
+        {0xFF000000, 0},      {0xAB0000F8, 0x7C00}, {0x00080808, 0x0421},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.in);
@@ -42,14 +50,19 @@ TEST(GraphicHelper, ApplyHue)
     THue hue;
     for (int i = 0; i < 32; ++i)
         hue.Colors[size_t(i)] = quint16(0x8000 | (i + 100));
-    struct Case { quint16 pixel; const THue *hue; bool partial; quint16 out; };
+    struct Case
+    {
+        quint16 pixel;
+        const THue *hue;
+        bool partial;
+        quint16 out;
+    };
     const Case cases[] = {
-        {0x1234, nullptr, false, 0x1234}, // no hue
-        {0x0000, &hue, false, 0x0000},    // transparent black stays
-        {0x8000, &hue, false, hue.Colors[0]},
-        {0x4210, &hue, true, hue.Colors[16]}, // grey with partial
-        {0x4211, &hue, true, 0x4211},         // not grey: unchanged
-        {0x4211, &hue, false, hue.Colors[16]}, // red channel picks
+        {0x1234, nullptr, false, 0x1234},                                            // no hue
+        {0x0000, &hue, false, 0x0000},                                               // transparent black stays
+        {0x8000, &hue, false, hue.Colors[0]},  {0x4210, &hue, true, hue.Colors[16]}, // grey with partial
+        {0x4211, &hue, true, 0x4211},                                                // not grey: unchanged
+        {0x4211, &hue, false, hue.Colors[16]},                                       // red channel picks
         {0x7C00, &hue, false, hue.Colors[31]},
     };
     for (const Case &c : cases) {

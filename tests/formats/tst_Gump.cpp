@@ -52,7 +52,13 @@ TEST(GumpIndex, SizeHalves)
 TEST(Gump, EncodesRuns)
 {
     const quint16 A = 0x0101, B = 0x0202;
-    struct Case { const char *name; int w, h; QList<quint16> pixels; QList<QList<QPair<quint16, quint16>>> rows; };
+    struct Case
+    {
+        const char *name;
+        int w, h;
+        QList<quint16> pixels;
+        QList<QList<QPair<quint16, quint16>>> rows;
+    };
     const Case cases[] = {
         {"A A B", 3, 1, {A, A, B}, {{{A, 2}, {B, 1}}}},
         {"A B A", 3, 1, {A, B, A}, {{{A, 1}, {B, 1}, {A, 1}}}},
@@ -104,7 +110,13 @@ TEST(Gump, MalformedEntries)
 
     QByteArray outside = gumpEntry({{{1, 1}}});
     outside.replace(0, 4, le32(0x40000000)); // 4 * value overflows 32 bits
-    struct Case { const char *name; QByteArray entry; int w, h; const char *message; };
+    struct Case
+    {
+        const char *name;
+        QByteArray entry;
+        int w, h;
+        const char *message;
+    };
     const Case cases[] = {
         {"row table longer than entry", le32(2), 1, 2, "row table of 2 rows needs 8 bytes"},
         {"row outside", outside, 1, 1, "row table points past the entry (row 0 at offset 4294967296 of 8)"},

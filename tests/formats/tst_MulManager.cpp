@@ -20,17 +20,24 @@ std::vector<QString> destroyed;
 class TrackedHues : public THueProvider
 {
 public:
-    TrackedHues(TStream *s, QString n) : THueProvider(s, true), name(std::move(n)) {}
+    TrackedHues(TStream *s, QString n)
+        : THueProvider(s, true)
+        , name(std::move(n))
+    {
+    }
     ~TrackedHues() override { destroyed.push_back(name); }
     QString name;
 };
 
-template <class Base>
-class Tracked : public Base
+template <class Base> class Tracked : public Base
 {
 public:
     template <class... A>
-    Tracked(QString n, A &&...args) : Base(std::forward<A>(args)...), name(std::move(n)) {}
+    Tracked(QString n, A &&...args)
+        : Base(std::forward<A>(args)...)
+        , name(std::move(n))
+    {
+    }
     ~Tracked() override { destroyed.push_back(name); }
     QString name;
 };
@@ -38,7 +45,10 @@ public:
 class TrackedRadar : public TRadarProvider
 {
 public:
-    explicit TrackedRadar(QString n) : name(std::move(n)) {}
+    explicit TrackedRadar(QString n)
+        : name(std::move(n))
+    {
+    }
     ~TrackedRadar() override { destroyed.push_back(name); }
     QString name;
 };
@@ -92,8 +102,8 @@ TEST(MulManager, DestructionOrderAndGlobalReplacement)
     // A new loading sequence: free the old manager and everything it holds.
     delete MulManager;
     MulManager = new TMulManager;
-    const std::vector<QString> order = {QStringLiteral("art"), QStringLiteral("gump"), QStringLiteral("texmap"),
-                                        QStringLiteral("tiledata"), QStringLiteral("hue"), QStringLiteral("radar")};
+    const std::vector<QString> order = {QStringLiteral("art"),      QStringLiteral("gump"), QStringLiteral("texmap"),
+                                        QStringLiteral("tiledata"), QStringLiteral("hue"),  QStringLiteral("radar")};
     EXPECT_EQ(destroyed, order);
     EXPECT_NE(MulManager, nullptr);
     EXPECT_EQ(MulManager->ArtProvider(), nullptr);

@@ -36,7 +36,11 @@ std::unique_ptr<TTexture> decode(const QByteArray &entry, qint32 extra, qint32 s
 
 TEST(Texture, DecodesBySizeSelector)
 {
-    struct Case { qint32 extra; int side; };
+    struct Case
+    {
+        qint32 extra;
+        int side;
+    };
     for (const Case c : {Case{0, 64}, Case{1, 128}, Case{5, 128}, Case{-7, 128}}) {
         SCOPED_TRACE(c.extra);
         auto t = decode(rawTexture(c.side, 0x8000), c.extra);
@@ -52,8 +56,12 @@ TEST(Texture, DecodesBySizeSelector)
 
 TEST(Texture, EncoderSizeRule)
 {
-    struct Case { int w, h, side; };
-    for (const Case c : {Case{100, 100, 64}, Case{200, 130, 128}, Case{64, 200, 64}, Case{10, 3, 64}, Case{64, 64, 64}, Case{128, 128, 128}}) {
+    struct Case
+    {
+        int w, h, side;
+    };
+    for (const Case c :
+         {Case{100, 100, 64}, Case{200, 130, 128}, Case{64, 200, 64}, Case{10, 3, 64}, Case{64, 64, 64}, Case{128, 128, 128}}) {
         SCOPED_TRACE(c.w * 1000 + c.h);
         QImage img(c.w, c.h, QImage::Format_RGB555);
         for (int y = 0; y < c.h; ++y)
@@ -76,7 +84,14 @@ TEST(Texture, EncoderSizeRule)
 
 TEST(Texture, MalformedEntries)
 {
-    struct Case { const char *name; QByteArray entry; qint32 extra; qint32 size; const char *message; };
+    struct Case
+    {
+        const char *name;
+        QByteArray entry;
+        qint32 extra;
+        qint32 size;
+        const char *message;
+    };
     const Case cases[] = {
         {"shorter than its picture", rawTexture(64), 1, -2, "a 128 x 128 texture needs 32768 bytes, the entry holds 8192"},
         {"data but Extra -1", rawTexture(64), -1, -2, "its index gives no picture size (Extra -1)"},
@@ -102,7 +117,12 @@ TEST(TexmapProvider, SavedExtraMatchesSavedSize)
     writeAll(idx, indexRecord(0, 32768, 1) + indexRecord(32768, 8192, 0) + indexRecord(-1, -1, -1));
     TTexmapProvider p(data, false, idx);
 
-    struct Case { int id; int side; qint32 extra; };
+    struct Case
+    {
+        int id;
+        int side;
+        qint32 extra;
+    };
     for (const Case c : {Case{0, 64, 0}, Case{1, 128, 1}, Case{2, 64, 0}}) {
         SCOPED_TRACE(c.id);
         auto *t = static_cast<TTexture *>(p.GetBlock(c.id));

@@ -23,7 +23,10 @@ QByteArray patternFile(qint64 size = TTileDataProvider::FileSize)
     return out;
 }
 
-quint32 le32At(const QByteArray &b, qint64 at) { return qFromLittleEndian<quint32>(b.constData() + at); }
+quint32 le32At(const QByteArray &b, qint64 at)
+{
+    return qFromLittleEndian<quint32>(b.constData() + at);
+}
 
 } // namespace
 
@@ -31,8 +34,19 @@ TEST(TileData, RecordPositions)
 {
     TMemoryStream file(patternFile());
     TTileDataProvider p(&file, true);
-    struct Case { int id; qint64 offset; };
-    const Case cases[] = {{0, 4}, {31, 810}, {32, 840}, {16383, 428006}, {16384, 428036}, {16415, 428036 + 31 * 37}, {16416, 428036 + 1188}, {32767, 428032 + 511 * 1188 + 4 + 31 * 37}};
+    struct Case
+    {
+        int id;
+        qint64 offset;
+    };
+    const Case cases[] = {{0, 4},
+                          {31, 810},
+                          {32, 840},
+                          {16383, 428006},
+                          {16384, 428036},
+                          {16415, 428036 + 31 * 37},
+                          {16416, 428036 + 1188},
+                          {32767, 428032 + 511 * 1188 + 4 + 31 * 37}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.id);
         EXPECT_EQ(p.CalculateOffset(c.id), c.offset);
@@ -85,7 +99,12 @@ TEST(TileData, SetBlockWritesOneRecordInPlace)
     auto provider = std::make_unique<TTileDataProvider>(path, false);
     TTileDataProvider &p = *provider;
 
-    struct Case { int id; QByteArray name; QByteArray stored; };
+    struct Case
+    {
+        int id;
+        QByteArray name;
+        QByteArray stored;
+    };
     const Case cases[] = {
         {31, "short", QByteArray("short").leftJustified(20, '\0')},
         {16384, "exactly twenty chars", "exactly twenty chars"},

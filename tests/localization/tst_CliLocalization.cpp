@@ -70,13 +70,16 @@ TEST_F(CliLocalization, DumpThenBuildGivesTheSameFile)
     EXPECT_TRUE(dump.out.startsWith(R"([{"number":500000,"flag":0,"text":"abc"},)")) << dump.out.left(80).toStdString();
     const QJsonArray entries = QJsonDocument::fromJson(dump.out).array();
     ASSERT_EQ(entries.size(), 3);
-    EXPECT_EQ(entries[0].toObject(), (QJsonObject{{QStringLiteral("number"), 500000}, {QStringLiteral("flag"), 0}, {QStringLiteral("text"), QStringLiteral("abc")}}));
+    EXPECT_EQ(
+        entries[0].toObject(),
+        (QJsonObject{{QStringLiteral("number"), 500000}, {QStringLiteral("flag"), 0}, {QStringLiteral("text"), QStringLiteral("abc")}}));
     EXPECT_EQ(entries[1].toObject().value(QStringLiteral("text")).toString(), text);
     EXPECT_EQ(entries[2].toObject().value(QStringLiteral("number")).toInt(), -2);
     EXPECT_EQ(entries[2].toObject().value(QStringLiteral("flag")).toInt(), 255);
 
     writeAll(path(QStringLiteral("list.json")), dump.out);
-    const Result build = runCli({QStringLiteral("cliloc"), QStringLiteral("build"), path(QStringLiteral("list.json")), path(QStringLiteral("Cliloc.new"))});
+    const Result build =
+        runCli({QStringLiteral("cliloc"), QStringLiteral("build"), path(QStringLiteral("list.json")), path(QStringLiteral("Cliloc.new"))});
     ASSERT_EQ(build.status, 0) << build.err.toStdString();
     EXPECT_TRUE(build.out.isEmpty());
     EXPECT_EQ(readAll(path(QStringLiteral("Cliloc.new"))), file);
@@ -85,7 +88,8 @@ TEST_F(CliLocalization, DumpThenBuildGivesTheSameFile)
 TEST_F(CliLocalization, BuildWritesListOrderAndFlagZeroWhenLeftOut)
 {
     writeAll(path(QStringLiteral("list.json")), R"([{"number": 3, "text": "c"}, {"number": 1, "flag": 9, "text": ""}])");
-    const Result build = runCli({QStringLiteral("cliloc"), QStringLiteral("build"), path(QStringLiteral("list.json")), path(QStringLiteral("out.enu"))});
+    const Result build =
+        runCli({QStringLiteral("cliloc"), QStringLiteral("build"), path(QStringLiteral("list.json")), path(QStringLiteral("out.enu"))});
     ASSERT_EQ(build.status, 0) << build.err.toStdString();
     EXPECT_EQ(readAll(path(QStringLiteral("out.enu"))), Header + entryBytes(3, 0, "c") + entryBytes(1, 9, {}));
 }
@@ -116,23 +120,52 @@ TEST_F(CliLocalization, FailuresNameTheFileAndWriteNothing)
         QString says;
     };
     const Case cases[] = {
-        {"negative text length", {QStringLiteral("cliloc"), QStringLiteral("dump"), path(QStringLiteral("bad.enu"))}, {}, 2, QStringLiteral("entry 1 at offset 6")},
-        {"missing file", {QStringLiteral("cliloc"), QStringLiteral("dump"), path(QStringLiteral("none.enu"))}, {}, 2, QStringLiteral("none.enu")},
-        {"text too long", {QStringLiteral("cliloc"), QStringLiteral("build"), path(QStringLiteral("list.json")), path(QStringLiteral("existing.enu"))},
-         QJsonDocument(QJsonArray{QJsonObject{{QStringLiteral("number"), 1}, {QStringLiteral("text"), longText}}}).toJson(), 2,
+        {"negative text length",
+         {QStringLiteral("cliloc"), QStringLiteral("dump"), path(QStringLiteral("bad.enu"))},
+         {},
+         2,
+         QStringLiteral("entry 1 at offset 6")},
+        {"missing file",
+         {QStringLiteral("cliloc"), QStringLiteral("dump"), path(QStringLiteral("none.enu"))},
+         {},
+         2,
+         QStringLiteral("none.enu")},
+        {"text too long",
+         {QStringLiteral("cliloc"), QStringLiteral("build"), path(QStringLiteral("list.json")), path(QStringLiteral("existing.enu"))},
+         QJsonDocument(QJsonArray{QJsonObject{{QStringLiteral("number"), 1}, {QStringLiteral("text"), longText}}}).toJson(),
+         2,
          QStringLiteral("40000 bytes")},
-        {"misspelt field", {QStringLiteral("cliloc"), QStringLiteral("build"), path(QStringLiteral("list.json")), path(QStringLiteral("out.enu"))},
-         R"([{"number": 1, "txet": "a"}])", 2, QStringLiteral("element 0 has the unknown field \"txet\"")},
-        {"fractional number", {QStringLiteral("cliloc"), QStringLiteral("build"), path(QStringLiteral("list.json")), path(QStringLiteral("out.enu"))},
-         R"([{"number": 1, "text": "a"}, {"number": 1.5, "text": "b"}])", 2, QStringLiteral("element 1: \"number\"")},
-        {"flag out of range", {QStringLiteral("cliloc"), QStringLiteral("build"), path(QStringLiteral("list.json")), path(QStringLiteral("out.enu"))},
-         R"([{"number": 1, "flag": 256, "text": "a"}])", 2, QStringLiteral("\"flag\" must be a whole number from 0 to 255")},
-        {"number beyond 32 bits", {QStringLiteral("cliloc"), QStringLiteral("build"), path(QStringLiteral("list.json")), path(QStringLiteral("out.enu"))},
-         R"([{"number": 4294967296, "text": "a"}])", 2, QStringLiteral("\"number\" must be")},
-        {"not a list", {QStringLiteral("cliloc"), QStringLiteral("build"), path(QStringLiteral("list.json")), path(QStringLiteral("out.enu"))},
-         R"({"number": 1, "text": "a"})", 2, QStringLiteral("expected a JSON array")},
-        {"read-only", {QStringLiteral("--readonly"), QStringLiteral("cliloc"), QStringLiteral("build"), path(QStringLiteral("list.json")), path(QStringLiteral("out.enu"))},
-         R"([])", 2, QStringLiteral("--readonly")},
+        {"misspelt field",
+         {QStringLiteral("cliloc"), QStringLiteral("build"), path(QStringLiteral("list.json")), path(QStringLiteral("out.enu"))},
+         R"([{"number": 1, "txet": "a"}])",
+         2,
+         QStringLiteral("element 0 has the unknown field \"txet\"")},
+        {"fractional number",
+         {QStringLiteral("cliloc"), QStringLiteral("build"), path(QStringLiteral("list.json")), path(QStringLiteral("out.enu"))},
+         R"([{"number": 1, "text": "a"}, {"number": 1.5, "text": "b"}])",
+         2,
+         QStringLiteral("element 1: \"number\"")},
+        {"flag out of range",
+         {QStringLiteral("cliloc"), QStringLiteral("build"), path(QStringLiteral("list.json")), path(QStringLiteral("out.enu"))},
+         R"([{"number": 1, "flag": 256, "text": "a"}])",
+         2,
+         QStringLiteral("\"flag\" must be a whole number from 0 to 255")},
+        {"number beyond 32 bits",
+         {QStringLiteral("cliloc"), QStringLiteral("build"), path(QStringLiteral("list.json")), path(QStringLiteral("out.enu"))},
+         R"([{"number": 4294967296, "text": "a"}])",
+         2,
+         QStringLiteral("\"number\" must be")},
+        {"not a list",
+         {QStringLiteral("cliloc"), QStringLiteral("build"), path(QStringLiteral("list.json")), path(QStringLiteral("out.enu"))},
+         R"({"number": 1, "text": "a"})",
+         2,
+         QStringLiteral("expected a JSON array")},
+        {"read-only",
+         {QStringLiteral("--readonly"), QStringLiteral("cliloc"), QStringLiteral("build"), path(QStringLiteral("list.json")),
+          path(QStringLiteral("out.enu"))},
+         R"([])",
+         2,
+         QStringLiteral("--readonly")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -165,7 +198,8 @@ TEST_F(CliLocalization, MultimapToBitmapAndBackIsExact)
 
     for (const QString &name : {QStringLiteral("out.bmp"), QStringLiteral("out.PNG")}) {
         SCOPED_TRACE(name.toStdString());
-        const Result toBmp = runCli({QStringLiteral("multimap"), QStringLiteral("to-bmp"), path(QStringLiteral("Multimap.rle")), path(name)});
+        const Result toBmp =
+            runCli({QStringLiteral("multimap"), QStringLiteral("to-bmp"), path(QStringLiteral("Multimap.rle")), path(name)});
         ASSERT_EQ(toBmp.status, 0) << toBmp.err.toStdString();
         const QImage written(path(name));
         EXPECT_EQ(written.depth(), 1);
@@ -174,7 +208,8 @@ TEST_F(CliLocalization, MultimapToBitmapAndBackIsExact)
             for (int x = 0; x < 77; ++x)
                 ASSERT_EQ(written.pixel(x, y), picture.pixel(x, y)) << x << "," << y;
 
-        const Result fromBmp = runCli({QStringLiteral("multimap"), QStringLiteral("from-bmp"), path(name), path(QStringLiteral("back.rle"))});
+        const Result fromBmp =
+            runCli({QStringLiteral("multimap"), QStringLiteral("from-bmp"), path(name), path(QStringLiteral("back.rle"))});
         ASSERT_EQ(fromBmp.status, 0) << fromBmp.err.toStdString();
         EXPECT_EQ(readAll(path(QStringLiteral("back.rle"))), rle);
     }
@@ -192,7 +227,8 @@ TEST_F(CliLocalization, MultimapFromColourBitmapSetsEveryPixelNotPureWhite)
     colour.setPixel(2, 0, qRgb(0, 0, 255));
     colour.setPixel(3, 1, qRgb(255, 255, 254));
     ASSERT_TRUE(colour.save(path(QStringLiteral("colour.bmp"))));
-    const Result r = runCli({QStringLiteral("multimap"), QStringLiteral("from-bmp"), path(QStringLiteral("colour.bmp")), path(QStringLiteral("out.rle"))});
+    const Result r = runCli(
+        {QStringLiteral("multimap"), QStringLiteral("from-bmp"), path(QStringLiteral("colour.bmp")), path(QStringLiteral("out.rle"))});
     ASSERT_EQ(r.status, 0) << r.err.toStdString();
     EXPECT_EQ(readAll(path(QStringLiteral("out.rle"))), le32(4) + le32(2) + QByteArray::fromHex("01820481"));
 }
@@ -210,13 +246,22 @@ TEST_F(CliLocalization, MultimapFailuresWriteNothing)
         QString says;
     };
     const Case cases[] = {
-        {"absurd size", {QStringLiteral("multimap"), QStringLiteral("to-bmp"), path(QStringLiteral("huge.rle")), path(QStringLiteral("out.bmp"))}, 2,
+        {"absurd size",
+         {QStringLiteral("multimap"), QStringLiteral("to-bmp"), path(QStringLiteral("huge.rle")), path(QStringLiteral("out.bmp"))},
+         2,
          QStringLiteral("huge.rle: a 100000 x 100000 picture needs at least")},
-        {"unknown picture type", {QStringLiteral("multimap"), QStringLiteral("to-bmp"), path(QStringLiteral("ok.rle")), path(QStringLiteral("out.txt"))}, 1,
+        {"unknown picture type",
+         {QStringLiteral("multimap"), QStringLiteral("to-bmp"), path(QStringLiteral("ok.rle")), path(QStringLiteral("out.txt"))},
+         1,
          QStringLiteral(".bmp or .png")},
-        {"unreadable picture", {QStringLiteral("multimap"), QStringLiteral("from-bmp"), path(QStringLiteral("notapicture.bmp")), path(QStringLiteral("out.rle"))}, 2,
+        {"unreadable picture",
+         {QStringLiteral("multimap"), QStringLiteral("from-bmp"), path(QStringLiteral("notapicture.bmp")), path(QStringLiteral("out.rle"))},
+         2,
          QStringLiteral("notapicture.bmp")},
-        {"read-only", {QStringLiteral("--readonly"), QStringLiteral("multimap"), QStringLiteral("from-bmp"), path(QStringLiteral("x.bmp")), path(QStringLiteral("out.rle"))}, 2,
+        {"read-only",
+         {QStringLiteral("--readonly"), QStringLiteral("multimap"), QStringLiteral("from-bmp"), path(QStringLiteral("x.bmp")),
+          path(QStringLiteral("out.rle"))},
+         2,
          QStringLiteral("--readonly")},
     };
     for (const Case &c : cases) {

@@ -39,8 +39,11 @@ TEST(LocalizationFile, DecodesKnownBytesWithoutLookingAtTheHeader)
 {
     const QString unicode = QStringLiteral("Gr\u00FC\u00DFe \u2014 \u65E5\u672C\u8A9E \U0001F600");
     const QByteArray file = QByteArray::fromHex("DEADBEEF7777") // any header bytes
-                            + QByteArray::fromHex("20A10700" "00" "0300" "616263")
-                            + entryBytes(-7, 0xFF, unicode.toUtf8()) + entryBytes(3, 1, QByteArray());
+                            + QByteArray::fromHex("20A10700"
+                                                  "00"
+                                                  "0300"
+                                                  "616263") +
+                            entryBytes(-7, 0xFF, unicode.toUtf8()) + entryBytes(3, 1, QByteArray());
     const TLocalizationFile decoded = decodeLocalization(file, QStringLiteral("Cliloc.enu"));
     EXPECT_TRUE(decoded.warnings.isEmpty()) << decoded.warnings.join(u'\n').toStdString();
     ASSERT_EQ(decoded.entries.size(), 3);
@@ -62,8 +65,15 @@ TEST(LocalizationFile, EncodesToKnownBytes)
     EXPECT_EQ(encodeLocalization({}, QStringLiteral("x")), QByteArray::fromHex("020000000100"));
     const QList<TLocalizationEntry> entries = {TLocalizationEntry(500000, 0, QStringLiteral("abc")),
                                                TLocalizationEntry(-1, 0x80, QStringLiteral("\u00E9"))};
-    EXPECT_EQ(encodeLocalization(entries, QStringLiteral("x")),
-              QByteArray::fromHex("020000000100" "20A10700" "00" "0300" "616263" "FFFFFFFF" "80" "0200" "C3A9"));
+    EXPECT_EQ(encodeLocalization(entries, QStringLiteral("x")), QByteArray::fromHex("020000000100"
+                                                                                    "20A10700"
+                                                                                    "00"
+                                                                                    "0300"
+                                                                                    "616263"
+                                                                                    "FFFFFFFF"
+                                                                                    "80"
+                                                                                    "0200"
+                                                                                    "C3A9"));
 }
 
 TEST(LocalizationFile, RoundTripsByteForByte)
@@ -113,9 +123,11 @@ TEST(LocalizationFile, SavesAndLoadsThroughTheFileSystem)
     saveLocalizationFile(path, loaded.entries);
     EXPECT_EQ(readAll(path), written);
 
-    EXPECT_TRUE(errorOf([&] { loadLocalizationFile(dir.filePath(QStringLiteral("missing.enu"))); }).contains(QStringLiteral("missing.enu")));
-    EXPECT_TRUE(errorOf([&] { saveLocalizationFile(dir.filePath(QStringLiteral("no/such/dir/Cliloc.enu")), entries); })
-                    .contains(QStringLiteral("Cliloc.enu")));
+    EXPECT_TRUE(
+        errorOf([&] { loadLocalizationFile(dir.filePath(QStringLiteral("missing.enu"))); }).contains(QStringLiteral("missing.enu")));
+    EXPECT_TRUE(errorOf([&] {
+                    saveLocalizationFile(dir.filePath(QStringLiteral("no/such/dir/Cliloc.enu")), entries);
+                }).contains(QStringLiteral("Cliloc.enu")));
 }
 
 TEST(LocalizationEntry, ReadsAndWritesAtAStreamPosition)
@@ -130,7 +142,13 @@ TEST(LocalizationEntry, ReadsAndWritesAtAStreamPosition)
     TMemoryStream out;
     TLocalizationEntry().write(out);
     entry.write(out);
-    EXPECT_EQ(out.bytes(), QByteArray::fromHex("00000000" "00" "0000" "20A10700" "00" "0300" "616263"));
+    EXPECT_EQ(out.bytes(), QByteArray::fromHex("00000000"
+                                               "00"
+                                               "0000"
+                                               "20A10700"
+                                               "00"
+                                               "0300"
+                                               "616263"));
 
     TMemoryStream shortStream(entryBytes(1, 0, "abc").left(8));
     EXPECT_TRUE(errorOf([&] { TLocalizationEntry e(shortStream); }).contains(QStringLiteral("memory")));

@@ -102,12 +102,18 @@ TEST(MultiMap, EncodesKnownPictures)
         QByteArray expected;
     };
     const Case cases[] = {
-        {"all white 3x2", {QStringLiteral("..."), QStringLiteral("...")}, QByteArray::fromHex("03000000" "02000000" "06")},
+        {"all white 3x2",
+         {QStringLiteral("..."), QStringLiteral("...")},
+         QByteArray::fromHex("03000000"
+                             "02000000"
+                             "06")},
         {"200 black in one row", {QString(200, u'#')}, fileBytes(200, 1, QByteArray::fromHex("FFC9"))},
         {"checkerboard 2x2", {QStringLiteral("#."), QStringLiteral(".#")}, fileBytes(2, 2, QByteArray::fromHex("810281"))},
         {"run across the row end", {QStringLiteral("..##"), QStringLiteral("##..")}, fileBytes(4, 2, QByteArray::fromHex("028402"))},
         {"exactly 127 then 1", {QString(128, u'.')}, fileBytes(128, 1, QByteArray::fromHex("7F01"))},
-        {"long runs span rows", {QString(100, u'#'), QString(100, u'#'), QString(100, u'#')}, fileBytes(100, 3, QByteArray::fromHex("FFFFAE"))},
+        {"long runs span rows",
+         {QString(100, u'#'), QString(100, u'#'), QString(100, u'#')},
+         fileBytes(100, 3, QByteArray::fromHex("FFFFAE"))},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -126,11 +132,24 @@ TEST(MultiMap, DecodesKnownRunBytes)
         qint64 endPosition; // where the stream is left: right after the last run used
     };
     const Case cases[] = {
-        {"zero-length runs are skipped", fileBytes(3, 2, QByteArray::fromHex("008086")), {QStringLiteral("###"), QStringLiteral("###")}, 11},
-        {"a run longer than the rest ends the picture", fileBytes(3, 2, QByteArray::fromHex("027FFFFF")),
-         {QStringLiteral("..."), QStringLiteral("...")}, 10},
-        {"runs continue into the next row", fileBytes(4, 2, QByteArray::fromHex("028402")), {QStringLiteral("..##"), QStringLiteral("##..")}, 11},
-        {"a full-byte run inside a wide row", fileBytes(20, 1, QByteArray::fromHex("0390" "01")), {QStringLiteral("...################.")}, 11},
+        {"zero-length runs are skipped",
+         fileBytes(3, 2, QByteArray::fromHex("008086")),
+         {QStringLiteral("###"), QStringLiteral("###")},
+         11},
+        {"a run longer than the rest ends the picture",
+         fileBytes(3, 2, QByteArray::fromHex("027FFFFF")),
+         {QStringLiteral("..."), QStringLiteral("...")},
+         10},
+        {"runs continue into the next row",
+         fileBytes(4, 2, QByteArray::fromHex("028402")),
+         {QStringLiteral("..##"), QStringLiteral("##..")},
+         11},
+        {"a full-byte run inside a wide row",
+         fileBytes(20, 1,
+                   QByteArray::fromHex("0390"
+                                       "01")),
+         {QStringLiteral("...################.")},
+         11},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -193,10 +212,13 @@ TEST(MultiMap, AnyPictureFormatCountsEveryNotPureWhitePixelAsSet)
 
     // Colours: only exactly white is clear, whatever the alpha.
     QImage colour(6, 1, QImage::Format_ARGB32);
-    const QRgb pixels[] = {qRgb(255, 255, 255), qRgb(254, 255, 255), qRgb(255, 0, 0), qRgba(255, 255, 255, 0), qRgb(0, 0, 0), qRgb(255, 255, 254)};
+    const QRgb pixels[] = {qRgb(255, 255, 255),     qRgb(254, 255, 255), qRgb(255, 0, 0),
+                           qRgba(255, 255, 255, 0), qRgb(0, 0, 0),       qRgb(255, 255, 254)};
     for (int x = 0; x < 6; ++x)
         colour.setPixel(x, 0, pixels[x]);
-    EXPECT_EQ(encode(colour), fileBytes(6, 1, QByteArray::fromHex("0182" "0182")));
+    EXPECT_EQ(encode(colour), fileBytes(6, 1,
+                                        QByteArray::fromHex("0182"
+                                                            "0182")));
 }
 
 TEST(MultiMap, ReportsProgressOncePerRow)

@@ -58,13 +58,17 @@ const QStringList sizeArgs{QStringLiteral("--width"), QStringLiteral("16"), QStr
 TEST(CliMaps, GenerateAndReadCells)
 {
     QTemporaryDir dir;
-    CliRun r = cli(QStringList{QStringLiteral("map"), QStringLiteral("generate"), dir.path(), QStringLiteral("--suffix"), QStringLiteral("2")} + sizeArgs);
+    CliRun r =
+        cli(QStringList{QStringLiteral("map"), QStringLiteral("generate"), dir.path(), QStringLiteral("--suffix"), QStringLiteral("2")} +
+            sizeArgs);
     ASSERT_EQ(r.status, 0) << r.err.toStdString();
     const QString map = dir.filePath(QStringLiteral("map2.mul"));
     EXPECT_EQ(readAll(map).size(), 4 * 196);
     EXPECT_EQ(readAll(dir.filePath(QStringLiteral("staidx2.mul"))).size(), 4 * 12);
 
-    r = cli(QStringList{QStringLiteral("map"), QStringLiteral("cells"), map, QStringLiteral("7"), QStringLiteral("9"), QStringLiteral("8"), QStringLiteral("10")} + sizeArgs);
+    r = cli(QStringList{QStringLiteral("map"), QStringLiteral("cells"), map, QStringLiteral("7"), QStringLiteral("9"), QStringLiteral("8"),
+                        QStringLiteral("10")} +
+            sizeArgs);
     ASSERT_EQ(r.status, 0) << r.err.toStdString();
     const QJsonArray cells = r.json().array();
     ASSERT_EQ(cells.size(), 4);
@@ -87,13 +91,20 @@ TEST(CliMaps, CellsAndStaticsOfAFacet)
     Facet f;
     CliRun r = cli(QStringList{QStringLiteral("map"), QStringLiteral("cells"), f.map, QStringLiteral("9"), QStringLiteral("3")} + sizeArgs);
     ASSERT_EQ(r.status, 0) << r.err.toStdString();
-    EXPECT_EQ(r.json().array()[0].toObject(), (QJsonObject{{QStringLiteral("x"), 9}, {QStringLiteral("y"), 3}, {QStringLiteral("tile"), 9 + 48}, {QStringLiteral("z"), 6}}));
+    EXPECT_EQ(
+        r.json().array()[0].toObject(),
+        (QJsonObject{{QStringLiteral("x"), 9}, {QStringLiteral("y"), 3}, {QStringLiteral("tile"), 9 + 48}, {QStringLiteral("z"), 6}}));
 
-    r = cli(QStringList{QStringLiteral("map"), QStringLiteral("statics"), f.staidx, f.statics, QStringLiteral("1"), QStringLiteral("0")} + sizeArgs);
+    r = cli(QStringList{QStringLiteral("map"), QStringLiteral("statics"), f.staidx, f.statics, QStringLiteral("1"), QStringLiteral("0")} +
+            sizeArgs);
     ASSERT_EQ(r.status, 0) << r.err.toStdString();
     const QJsonArray items = r.json().array();
     ASSERT_EQ(items.size(), 2);
-    EXPECT_EQ(items[0].toObject(), (QJsonObject{{QStringLiteral("tile"), 0x30}, {QStringLiteral("x"), 9}, {QStringLiteral("y"), 0}, {QStringLiteral("z"), 5}, {QStringLiteral("hue"), 2}}));
+    EXPECT_EQ(items[0].toObject(), (QJsonObject{{QStringLiteral("tile"), 0x30},
+                                                {QStringLiteral("x"), 9},
+                                                {QStringLiteral("y"), 0},
+                                                {QStringLiteral("z"), 5},
+                                                {QStringLiteral("hue"), 2}}));
     EXPECT_EQ(items[1].toObject()[QStringLiteral("z")].toInt(), -4);
 
     writeAll(f.map, readAll(f.map).left(700));
@@ -133,15 +144,15 @@ TEST(CliMaps, ApplyDiff)
     const QByteArray list = readAll(DiffFileName(TDiffFile::StaticsList, diffs.path(), 4));
     writeAll(DiffFileName(TDiffFile::StaticsList, diffs.path(), 4), TestFiles::le32(4));
     const QByteArray mapBefore = readAll(f.map);
-    CliRun r = cli(QStringList{QStringLiteral("map"), QStringLiteral("apply-diff")} + f.files()
-                + QStringList{QStringLiteral("--map-diff"), set, QStringLiteral("--statics-diff"), set} + sizeArgs);
+    CliRun r = cli(QStringList{QStringLiteral("map"), QStringLiteral("apply-diff")} + f.files() +
+                   QStringList{QStringLiteral("--map-diff"), set, QStringLiteral("--statics-diff"), set} + sizeArgs);
     EXPECT_EQ(r.status, 2);
     EXPECT_TRUE(r.err.contains(QStringLiteral("stadifl4.mul"))) << r.err.toStdString();
     EXPECT_EQ(readAll(f.map), mapBefore);
     writeAll(DiffFileName(TDiffFile::StaticsList, diffs.path(), 4), list);
 
-    r = cli(QStringList{QStringLiteral("map"), QStringLiteral("apply-diff")} + f.files()
-            + QStringList{QStringLiteral("--map-diff"), set, QStringLiteral("--statics-diff"), set} + sizeArgs);
+    r = cli(QStringList{QStringLiteral("map"), QStringLiteral("apply-diff")} + f.files() +
+            QStringList{QStringLiteral("--map-diff"), set, QStringLiteral("--statics-diff"), set} + sizeArgs);
     ASSERT_EQ(r.status, 0) << r.err.toStdString();
     const QByteArray map = readAll(f.map);
     EXPECT_EQ(map.left(3 * 196), mapBefore.left(3 * 196));
@@ -159,7 +170,7 @@ TEST(CliMaps, Radar)
     QByteArray radar(0x10000 * 2, '\0');
     auto setColor = [&](int id, quint16 c) { qToLittleEndian<quint16>(c, radar.data() + 2 * id); };
     for (int t = 0; t < 256; ++t)
-        setColor(t, 0x03E0); // land: green
+        setColor(t, 0x03E0);  // land: green
     setColor(0x4030, 0x7C00); // the static at (9, 0): red
     const QString radarcol = dir.filePath(QStringLiteral("radarcol.mul"));
     writeAll(radarcol, radar);
@@ -173,7 +184,8 @@ TEST(CliMaps, Radar)
     EXPECT_GT(qGreen(image.pixel(1, 0)), 200);
     EXPECT_EQ(image.pixel(0, 0) & 0xFFFFFF, 0u);
 
-    r = cli(QStringList{QStringLiteral("map"), QStringLiteral("radar")} + f.files() + QStringList{radarcol, out, QStringLiteral("--no-map")} + sizeArgs);
+    r = cli(QStringList{QStringLiteral("map"), QStringLiteral("radar")} + f.files() +
+            QStringList{radarcol, out, QStringLiteral("--no-map")} + sizeArgs);
     ASSERT_EQ(r.status, 0) << r.err.toStdString();
     image = QImage(out);
     EXPECT_GT(qRed(image.pixel(9, 0)), 200);

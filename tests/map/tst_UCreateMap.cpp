@@ -125,10 +125,11 @@ TEST(CreateMap, ErrorsLeaveTheDirectoryAsItWas)
     EXPECT_THROW(GenerateMap(options(dir.path(), 8, 0)), EMulError);
     EXPECT_THROW(LoadHeightMap(dir.filePath(QStringLiteral("none.bmp"))), EMulError);
     // A failure during the run (here from the progress report).
-    EXPECT_THROW(GenerateMap(options(dir.path(), 64, 800), [](int, int pos) {
-                     if (pos == 3)
-                         throw EMulError(QStringLiteral("stopped"));
-                 }),
+    EXPECT_THROW(GenerateMap(options(dir.path(), 64, 800),
+                             [](int, int pos) {
+                                 if (pos == 3)
+                                     throw EMulError(QStringLiteral("stopped"));
+                             }),
                  EMulError);
 
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), before);

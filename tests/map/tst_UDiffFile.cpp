@@ -53,11 +53,11 @@ TEST(DiffFiles, SaveDropsChangesAndLoadBringsThemBack)
     auto holder = world();
     World &w = *holder;
     const QByteArray map = w.map.bytes();
-    w->GetMapCell(9, 17)->SetZ(12);                                   // block (1, 2) = 6
-    w->DeleteStatic(w->GetStaticList(10, 10)->front());               // block 5 keeps one
-    w->AddStatic(new TStaticItem(0x50, 30, 31, 4, 9));                // block (3, 3) = 15
+    w->GetMapCell(9, 17)->SetZ(12);                     // block (1, 2) = 6
+    w->DeleteStatic(w->GetStaticList(10, 10)->front()); // block 5 keeps one
+    w->AddStatic(new TStaticItem(0x50, 30, 31, 4, 9));  // block (3, 3) = 15
     for (TStaticItem *i : std::vector<TStaticItem *>(*w->GetStaticList(11, 11)))
-        w->DeleteStatic(i);                                           // block 5 empty now
+        w->DeleteStatic(i); // block 5 empty now
     SaveDiffSet(*w.landscape, TDiffSet{dir.path(), 0, dir.path(), 0});
 
     EXPECT_FALSE(w->HasChanges());

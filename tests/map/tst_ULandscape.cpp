@@ -1,7 +1,7 @@
 // The landscape: cache and persistent blocks, altitudes, draw order, static editing, radar colours, saving.
 #include "MapFixture.h"
-#include "UGenericIndex.h"
 #include "UCacheManager.h"
+#include "UGenericIndex.h"
 #include "UMulError.h"
 
 #include <QRandomGenerator>
@@ -25,7 +25,11 @@ Statics oneStaticPerBlock()
 
 std::unique_ptr<World> bigWorld()
 {
-    return std::make_unique<World>(BW, BH, mapBytes(BW, BH, [](int x, int y) { return Cell{3, qint8((x - y) % 100)}; }),
+    return std::make_unique<World>(BW, BH,
+                                   mapBytes(BW, BH,
+                                            [](int x, int y) {
+                                                return Cell{3, qint8((x - y) % 100)};
+                                            }),
                                    oneStaticPerBlock());
 }
 
@@ -157,24 +161,26 @@ TEST(Cells, EffectiveAltitude)
         int top, left, bottom, right, expected;
     };
     const Case cases[] = {
-        {0, 10, 0, 0, 5},    // |top - bottom| 0 is not above |left - right| 10
-        {0, 0, 10, 0, 5},    // the other diagonal
-        {0, -3, 0, 0, -1},   // truncated toward zero
-        {20, 0, -20, 0, 0},  // top and bottom
+        {0, 10, 0, 0, 5},   // |top - bottom| 0 is not above |left - right| 10
+        {0, 0, 10, 0, 5},   // the other diagonal
+        {0, -3, 0, 0, -1},  // truncated toward zero
+        {20, 0, -20, 0, 0}, // top and bottom
         {7, 7, 7, 7, 7},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << c.top << " " << c.left << " " << c.bottom << " " << c.right);
         // Cell (0, 0) with its neighbours (0, 1) left, (1, 1) bottom, (1, 0) right.
-        World w(1, 1, mapBytes(1, 1, [&](int x, int y) {
-                    if (x == 0 && y == 1)
-                        return Cell{3, qint8(c.left)};
-                    if (x == 1 && y == 1)
-                        return Cell{3, qint8(c.bottom)};
-                    if (x == 1 && y == 0)
-                        return Cell{3, qint8(c.right)};
-                    return Cell{3, qint8(c.top)};
-                }),
+        World w(1, 1,
+                mapBytes(1, 1,
+                         [&](int x, int y) {
+                             if (x == 0 && y == 1)
+                                 return Cell{3, qint8(c.left)};
+                             if (x == 1 && y == 1)
+                                 return Cell{3, qint8(c.bottom)};
+                             if (x == 1 && y == 0)
+                                 return Cell{3, qint8(c.right)};
+                             return Cell{3, qint8(c.top)};
+                         }),
                 Statics(1));
         EXPECT_EQ(w->GetEffectiveAltitude(w->GetMapCell(0, 0)), c.expected);
     }
@@ -202,8 +208,8 @@ QList<int> tilesOf(const std::vector<TWorldItem *> &list)
 TEST(DrawList, Order)
 {
     // 0x10 background, 0x11 not; 0x12 has a height; 0x4100 has no tile data.
-    auto holder = cellWorld(staticRecord(0x11, 2, 3, 0, 0) + staticRecord(0x10, 2, 3, 0, 0) + staticRecord(0x12, 2, 3, -1, 0)
-                       + staticRecord(0x4100, 2, 3, -1, 0));
+    auto holder = cellWorld(staticRecord(0x11, 2, 3, 0, 0) + staticRecord(0x10, 2, 3, 0, 0) + staticRecord(0x12, 2, 3, -1, 0) +
+                            staticRecord(0x4100, 2, 3, -1, 0));
     World &w = *holder;
     w.tiles.info.insert(0x10, {1, 0});
     w.tiles.info.insert(0x11, {0, 0});
@@ -275,11 +281,11 @@ TEST(Radar, ColoursOfLoadedAndUnloadedBlocks)
     Statics s(4);
     // Cell (2, 3): static at the land's height wins; two statics of equal
     // height: the last one; a lower static loses.
-    s.put(0, staticRecord(0x10, 2, 3, 0, 0) + staticRecord(0x11, 4, 4, 9, 0) + staticRecord(0x12, 4, 4, 9, 0)
-                 + staticRecord(0x13, 5, 5, -5, 0));
+    s.put(0, staticRecord(0x10, 2, 3, 0, 0) + staticRecord(0x11, 4, 4, 9, 0) + staticRecord(0x12, 4, 4, 9, 0) +
+                 staticRecord(0x13, 5, 5, -5, 0));
     World w(2, 2, mapBytes(2, 2, [](int x, int y) { return Cell{quint16(0x100 + x + y * 16), 0}; }), s);
     auto check = [&](const std::array<quint16, 64> &c) {
-        EXPECT_EQ(c[2 * 8 + 3], 0x4010);  // column by column: (x, y) at x * 8 + y
+        EXPECT_EQ(c[2 * 8 + 3], 0x4010); // column by column: (x, y) at x * 8 + y
         EXPECT_EQ(c[4 * 8 + 4], 0x4012);
         EXPECT_EQ(c[5 * 8 + 5], 0x100 + 5 + 5 * 16);
         EXPECT_EQ(c[3 * 8 + 2], 0x100 + 3 + 2 * 16);
@@ -394,9 +400,9 @@ TEST(BadFiles, TruncatedFilesGiveErrorsNamingTheBlock)
     s.put(1, staticRecord(1, 0, 0, 0, 0));
     s.put(2, staticRecord(2, 0, 0, 0, 0));
     QByteArray map = mapBytes(2, 2, flat);
-    map.chop(10);     // block 3 is short
-    s.index.chop(1);  // entry 3 is short
-    s.data.chop(1);   // the run of block 2 is short
+    map.chop(10);    // block 3 is short
+    s.index.chop(1); // entry 3 is short
+    s.data.chop(1);  // the run of block 2 is short
     World w(2, 2, map, s);
     EXPECT_NO_THROW(w->GetMapBlock(1, 0, true));
     EXPECT_NO_THROW(w->GetStaticBlock(0, 1, true));

@@ -29,12 +29,12 @@ QByteArray written(const TMulBlock &block)
 
 TEST(StaticBlock, WritesInSortKeyOrder)
 {
-    const QByteArray run = staticRecord(0x50, 1, 0, 0, 0) + staticRecord(0x51, 0, 5, 0, 0) + staticRecord(0x60, 2, 2, -2, 0)
-        + staticRecord(0x61, 2, 2, 100, 7);
+    const QByteArray run = staticRecord(0x50, 1, 0, 0, 0) + staticRecord(0x51, 0, 5, 0, 0) + staticRecord(0x60, 2, 2, -2, 0) +
+                           staticRecord(0x61, 2, 2, 100, 7);
     TMemoryStream data(QByteArray("xyz") + run);
     const auto e = entry(3, qint32(run.size()));
-    const QByteArray expected = staticRecord(0x51, 0, 5, 0, 0) + staticRecord(0x50, 1, 0, 0, 0) + staticRecord(0x61, 2, 2, 100, 7)
-        + staticRecord(0x60, 2, 2, -2, 0);
+    const QByteArray expected = staticRecord(0x51, 0, 5, 0, 0) + staticRecord(0x50, 1, 0, 0, 0) + staticRecord(0x61, 2, 2, 100, 7) +
+                                staticRecord(0x60, 2, 2, -2, 0);
     {
         TStaticBlock block(&data, 4, 4, e.get());
         ASSERT_EQ(block.Items.size(), 4u);

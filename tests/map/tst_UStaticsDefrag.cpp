@@ -1,9 +1,9 @@
 // Statics defragmentation: packed layout, refusal of bad entries, and failures half-way.
 #include "MapFixture.h"
+#include "TestFiles.h"
 #include "UBufferedStreams.h"
 #include "UMulError.h"
 #include "UStaticsDefrag.h"
-#include "TestFiles.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -31,8 +31,8 @@ struct Fixture
         data = QByteArray(5, 'g') + run(2, 3) + QByteArray(9, 'g') + run(1, 2) + QByteArray(4, 'g');
         const qint32 two = 5;
         const qint32 one = 5 + 21 + 9;
-        index = indexRecord(one, 14, 11) + indexRecord(-1, 99, 12) + indexRecord(two, 21, 13) + indexRecord(one, 14, 14)
-            + indexRecord(0, 0, 15) + indexRecord(two, -3, 16);
+        index = indexRecord(one, 14, 11) + indexRecord(-1, 99, 12) + indexRecord(two, 21, 13) + indexRecord(one, 14, 14) +
+                indexRecord(0, 0, 15) + indexRecord(two, -3, 16);
     }
 };
 
@@ -46,8 +46,8 @@ TEST(DefragmentStatics, PacksRunsInIndexOrder)
     EXPECT_EQ(r.SizeBefore, f.data.size());
     EXPECT_EQ(r.SizeAfter, 14 + 21 + 14);
     EXPECT_EQ(statics.bytes(), run(1, 2) + run(2, 3) + run(1, 2));
-    EXPECT_EQ(index.bytes(), indexRecord(0, 14, 11) + indexRecord(-1, 99, 12) + indexRecord(14, 21, 13) + indexRecord(35, 14, 14)
-                                 + indexRecord(49, 0, 15) + indexRecord(49, -3, 16));
+    EXPECT_EQ(index.bytes(), indexRecord(0, 14, 11) + indexRecord(-1, 99, 12) + indexRecord(14, 21, 13) + indexRecord(35, 14, 14) +
+                                 indexRecord(49, 0, 15) + indexRecord(49, -3, 16));
     ASSERT_FALSE(reports.isEmpty());
     EXPECT_EQ(reports.back(), (std::pair{0, 0}));
 }

@@ -16,7 +16,8 @@ QByteArray header(const QByteArray &section, const QByteArray &name, qint32 n)
     return le32(274) + s + v + le32(n);
 }
 
-struct DataFileTest : ::testing::Test {
+struct DataFileTest : ::testing::Test
+{
     QTemporaryDir dir;
     QString path() const { return dir.filePath(QStringLiteral("tessarine.dat")); }
 };
@@ -33,9 +34,9 @@ TEST_F(DataFileTest, MissingFileIsCreatedEmptyAndRecordsAreWrittenByteForByte)
         f.WriteBool(QStringLiteral("frmMain"), QStringLiteral("Navigator.Visible"), true);
         f.WritePoint(QStringLiteral("frmMain"), QStringLiteral("MulFiles.FloatingPos"), QPoint(5, -6));
     }
-    const QByteArray expected = header("Paths", "ArtMul", 14) + QByteArray("D:\\UO\\Art.mul", 14)
-        + header("frmMain", "Left", 4) + le32(-2) + header("frmMain", "Navigator.Visible", 1) + QByteArray(1, '\1')
-        + header("frmMain", "MulFiles.FloatingPos", 8) + le32(5) + le32(-6);
+    const QByteArray expected = header("Paths", "ArtMul", 14) + QByteArray("D:\\UO\\Art.mul", 14) + header("frmMain", "Left", 4) +
+                                le32(-2) + header("frmMain", "Navigator.Visible", 1) + QByteArray(1, '\1') +
+                                header("frmMain", "MulFiles.FloatingPos", 8) + le32(5) + le32(-6);
     EXPECT_EQ(readAll(path()), expected);
 }
 
@@ -72,8 +73,8 @@ TEST_F(DataFileTest, RewritingMovesTheRecordToTheEndAndDeleteClosesTheGap)
 
 TEST_F(DataFileTest, TypedReadsTakeTheirBytesOrTheDefaultAndNeverOverrun)
 {
-    writeAll(path(), header("W", "Flag", 1) + QByteArray(1, '\7') + header("W", "Int", 4) + le32(0x1234)
-                         + header("W", "Long", 2000) + QByteArray(2000, '\x11') + header("W", "Empty", 0));
+    writeAll(path(), header("W", "Flag", 1) + QByteArray(1, '\7') + header("W", "Int", 4) + le32(0x1234) + header("W", "Long", 2000) +
+                         QByteArray(2000, '\x11') + header("W", "Empty", 0));
     TDataFile f(path());
     EXPECT_EQ(f.ReadInteger(QStringLiteral("W"), QStringLiteral("Flag"), 99), 99);
     EXPECT_TRUE(f.ReadBool(QStringLiteral("W"), QStringLiteral("Flag"), false));

@@ -25,7 +25,8 @@ TEST(WineRegistry, ReadsTheValueAndMapsDrivePathsIntoThePrefix)
              "\"exepath\"=\"D:\\\\TD\\\\uotd.exe\"\n");
     EXPECT_EQ(Platform::ReadWineRegistryString(prefix.path(), kKey, QStringLiteral("ExePath")),
               prefix.path() + QStringLiteral("/drive_c/Games/UO/client.exe"));
-    EXPECT_EQ(Platform::ReadWineRegistryString(prefix.path(), QStringLiteral("SOFTWARE\\Origin Worlds Online\\Ultima Online Third Dawn\\1.0"),
+    EXPECT_EQ(Platform::ReadWineRegistryString(prefix.path(),
+                                               QStringLiteral("SOFTWARE\\Origin Worlds Online\\Ultima Online Third Dawn\\1.0"),
                                                QStringLiteral("ExePath")),
               prefix.path() + QStringLiteral("/dosdevices/d:/TD/uotd.exe"));
     EXPECT_EQ(Platform::ReadWineRegistryString(prefix.path(), kKey, QStringLiteral("Missing")), QString());
