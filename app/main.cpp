@@ -1,14 +1,22 @@
 // Tessarine's entry point: reads the command line and starts the shell.
 #include "UApplication.h"
+#include "UBrowserWindows.h"
 #include "UData.h"
+#include "ULocalizationWindows.h"
 #include "UMain.h"
+#include "UMapWindows.h"
 #include "USplashScreen.h"
+#include "UVerdataWindows.h"
 
 #include <memory>
 
 int main(int argc, char *argv[])
 {
     TApplication app(argc, argv);
+    RegisterBrowserWindows();
+    RegisterMapWindows();
+    RegisterVerdataWindows();
+    RegisterLocalizationWindows();
 
     // "--settings FILE" picks another settings file; every other argument
     // goes to the data module, which looks for -readonly among them.

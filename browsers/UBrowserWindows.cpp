@@ -1,0 +1,6 @@
+// Registers this layer's windows with the main window's commands and entry editors.
+#include "UBrowserWindows.h"
+
+void RegisterBrowserWindows()
+{
+}
