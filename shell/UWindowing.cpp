@@ -75,6 +75,10 @@ QString runFileDialog(TFileDialogKind kind, QWidget *parent, const QString &titl
         dialog.setFileMode(QFileDialog::Directory);
         dialog.setOption(QFileDialog::ShowDirsOnly, true);
         break;
+    case TFileDialogKind::OpenMany:
+        dialog.setAcceptMode(QFileDialog::AcceptOpen);
+        dialog.setFileMode(QFileDialog::ExistingFiles);
+        break;
     }
     // Client files come in any letter case on case-sensitive file systems;
     // a filter naming "art.mul" must still offer "Art.mul".
@@ -82,7 +86,7 @@ QString runFileDialog(TFileDialogKind kind, QWidget *parent, const QString &titl
     dialog.setSizeGripEnabled(true);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
-    return dialog.selectedFiles().constFirst();
+    return kind == TFileDialogKind::OpenMany ? dialog.selectedFiles().join(u'\n') : dialog.selectedFiles().constFirst();
 }
 
 } // namespace
@@ -92,12 +96,18 @@ TMessageResult MessageBox(QWidget *parent, TMessageKind kind, const QString &tex
     const QString caption = title.isEmpty() ? defaultTitle() : title;
     if (messageHandler())
         return messageHandler()(kind, caption, text, buttons);
-    QMessageBox box(iconOf(kind), caption, text, buttons == TMessageButtons::YesNo ? (QMessageBox::Yes | QMessageBox::No) : QMessageBox::Ok,
-                    parent);
+    QMessageBox::StandardButtons shown = QMessageBox::Ok;
+    if (buttons == TMessageButtons::YesNo)
+        shown = QMessageBox::Yes | QMessageBox::No;
+    else if (buttons == TMessageButtons::SaveDiscardCancel)
+        shown = QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel;
+    QMessageBox box(iconOf(kind), caption, text, shown, parent);
     switch (box.exec()) {
     case QMessageBox::Yes:
+    case QMessageBox::Save:
         return TMessageResult::Yes;
     case QMessageBox::No:
+    case QMessageBox::Discard:
         return TMessageResult::No;
     case QMessageBox::Ok:
         return TMessageResult::Ok;
@@ -150,6 +160,12 @@ QString SaveFileName(QWidget *parent, const QString &title, const QString &filte
 QString FolderName(QWidget *parent, const QString &title, const QString &initial)
 {
     return runFileDialog(TFileDialogKind::Folder, parent, title, QString(), initial);
+}
+
+QStringList OpenFileNames(QWidget *parent, const QString &title, const QString &filter, const QString &initial)
+{
+    const QString chosen = runFileDialog(TFileDialogKind::OpenMany, parent, title, filter, initial);
+    return chosen.isEmpty() ? QStringList() : chosen.split(u'\n', Qt::SkipEmptyParts);
 }
 
 TMessageHandler SetMessageHandler(TMessageHandler handler)

@@ -4,6 +4,7 @@
 
 #include <QImage>
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 class QDropEvent;
@@ -14,7 +15,8 @@ class ITileFactory;
 namespace Windowing {
 
 enum class TMessageKind { Information, Warning, Error, Confirmation };
-enum class TMessageButtons { Ok, YesNo };
+// SaveDiscardCancel answers Yes for Save, No for Discard and Cancel.
+enum class TMessageButtons { Ok, YesNo, SaveDiscardCancel };
 enum class TMessageResult { Ok, Yes, No, Cancel };
 
 // Shows a modal message box and returns the button pressed. The title is the
@@ -30,12 +32,16 @@ bool AskYesNo(QWidget *parent, const QString &text);
 // A one-line input prompt; false when cancelled (value is then unchanged).
 bool InputQuery(QWidget *parent, const QString &title, const QString &prompt, QString &value);
 
-enum class TFileDialogKind { Open, Save, Folder };
+// OpenMany: several existing files at once; a handler answers with their
+// paths separated by line feeds.
+enum class TFileDialogKind { Open, Save, Folder, OpenMany };
 // filter uses Qt's syntax ("Bitmaps (*.bmp);;All files (*)"). Empty when
 // cancelled. Open only accepts existing files.
 QString OpenFileName(QWidget *parent, const QString &title, const QString &filter, const QString &initial = {});
 QString SaveFileName(QWidget *parent, const QString &title, const QString &filter, const QString &initial = {});
 QString FolderName(QWidget *parent, const QString &title, const QString &initial = {});
+// Several existing files, in the order the dialog gives them; empty when cancelled.
+QStringList OpenFileNames(QWidget *parent, const QString &title, const QString &filter, const QString &initial = {});
 
 // Replacements for the modal dialogs, so that tests and scripted runs can answer
 // them without a user. Passing an empty function restores the real dialogs.

@@ -10,6 +10,7 @@
 #include "UVerdataPositions.h"
 
 #include <algorithm>
+#include <typeinfo>
 
 namespace {
 
@@ -84,7 +85,7 @@ bool TVerdataEntryList::AddSelectedItem(TSelectedItem &item)
     return true;
 }
 
-int TVerdataEntryList::Load(const QString &path, const TVerdataProgress &progress)
+int TVerdataEntryList::Load(const QString &path, const TVerdataProgress &progress, QList<TVerdataSkippedEntry> *withoutData)
 {
     TFileStream file(path, TFileStream::Mode::ReadOnlyShared);
     TVerdataHeaders headers = ReadVerdataHeaders(file, 0, -1, path);
@@ -96,6 +97,7 @@ int TVerdataEntryList::Load(const QString &path, const TVerdataProgress &progres
     // list the user had.
     TVerdataEntryList loaded;
     int unknown = 0;
+    QList<TVerdataSkippedEntry> skipped;
     for (qint64 i = 0; i < count; ++i) {
         std::unique_ptr<TVerdataIndex> h = std::move(headers[size_t(i)]);
         h->ID = h->BlockID;
@@ -104,6 +106,8 @@ int TVerdataEntryList::Load(const QString &path, const TVerdataProgress &progres
         // it goes the way of the unknown kinds.
         if (!handled || h->Lookup == -1) {
             ++unknown;
+            if (handled)
+                skipped.append({h->FileID, h->BlockID});
         } else if (h->FileID == vfTileData) {
             const bool isStatic = h->BlockID > 0x3FFF;
             // Exactly the entry's bytes, so a short entry reads as zeros
@@ -147,9 +151,13 @@ int TVerdataEntryList::Load(const QString &path, const TVerdataProgress &progres
         if (progress)
             progress(count, i + 1);
     }
+    // Nothing of the old list survives a successful load, and nothing of it
+    // is lost when the load fails above.
     std::swap(m_headers, loaded.m_headers);
     std::swap(m_entries, loaded.m_entries);
     std::swap(m_lines, loaded.m_lines);
+    if (withoutData)
+        *withoutData = skipped;
     return unknown;
 }
 
@@ -256,4 +264,26 @@ void TVerdataEntryList::EntryEdited(int row)
         if (texture->EncodedSide() != 0)
             Header(row).Extra = TTexture::ExtraForSide(texture->EncodedSide());
     }
+}
+
+TMulBlock &TVerdataEntryList::ReplaceEntry(int row, std::unique_ptr<TMulBlock> edited)
+{
+    if (row < 0 || row >= Count())
+        throw EMulError(QStringLiteral("verdata list: there is no entry %1").arg(row));
+    if (!edited || typeid(*edited) != typeid(Entry(row)))
+        throw EMulError(QStringLiteral("verdata list: \"%1\" cannot take an entry of another kind").arg(Line(row)));
+    edited->ClearEvents();
+    edited->ID = Header(row).BlockID;
+    m_entries[size_t(row)] = std::move(edited);
+    EntryEdited(row);
+    return Entry(row);
+}
+
+int TVerdataEntryList::RowOf(const TMulBlock *entry) const
+{
+    for (int i = 0; i < Count(); ++i) {
+        if (m_entries[size_t(i)].get() == entry)
+            return i;
+    }
+    return -1;
 }

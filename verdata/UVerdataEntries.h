@@ -10,6 +10,13 @@
 #include <memory>
 #include <vector>
 
+// A header that a load left out: its kind and block number.
+struct TVerdataSkippedEntry
+{
+    quint8 FileID = 0;
+    qint32 BlockID = 0;
+};
+
 // The list a verdata editor window shows and the operations behind its
 // menus. Header i describes entry i and line i shows it. The list owns
 // headers and entries; entries are detached from every provider (no
@@ -38,8 +45,10 @@ public:
     // and 30; returns how many other entries were left out (among them any
     // entry of those kinds without data, Lookup -1). A file that cannot be
     // read or decoded raises EMulError naming it and the entry, and leaves
-    // the list as it was. `progress` gets (Count, headers done).
-    int Load(const QString &path, const TVerdataProgress &progress = {});
+    // the list as it was. `progress` gets (Count, headers done). Entries of
+    // the handled kinds left out for having no data are listed in
+    // `withoutData` when given.
+    int Load(const QString &path, const TVerdataProgress &progress = {}, QList<TVerdataSkippedEntry> *withoutData = nullptr);
     // Writes the list as a verdata file (block start 0); the target is
     // replaced only on success. Recomputes every header's Lookup and Size.
     void Save(const QString &path, const TVerdataProgress &progress = {});
@@ -60,6 +69,13 @@ public:
     // After an entry was edited in place: a gump's header Extra follows its
     // new picture size, a texture's its new side.
     void EntryEdited(int row);
+    // Stores an edited copy of entry `row` in its place (then as EntryEdited)
+    // and returns the stored entry. The copy must be of the entry's own class
+    // (a static tile data record stays one); otherwise EMulError, and the
+    // list is unchanged. The list detaches the copy from its events.
+    TMulBlock &ReplaceEntry(int row, std::unique_ptr<TMulBlock> edited);
+    // The row holding exactly this entry object, or -1.
+    int RowOf(const TMulBlock *entry) const;
 
 private:
     void append(std::unique_ptr<TVerdataIndex> header, std::unique_ptr<TMulBlock> entry, QString line);

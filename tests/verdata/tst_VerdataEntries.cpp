@@ -181,8 +181,13 @@ TEST(VerdataEntries, LoadCountsOtherKindsAndEntriesWithoutData)
                           {4, 0x4002, bytesOf(*c)},
                           {4, 0x4003, {}, 0, true}}));
     TVerdataEntryList list;
-    EXPECT_EQ(list.Load(path), 3);
+    QList<TVerdataSkippedEntry> withoutData;
+    EXPECT_EQ(list.Load(path, {}, &withoutData), 3);
     EXPECT_EQ(list.Lines(), QList<QString>({"Staticart: $0", "Staticart: $1", "Staticart: $2"}));
+    // Only the handled kind without data is named; other kinds are just counted.
+    ASSERT_EQ(withoutData.size(), 1);
+    EXPECT_EQ(withoutData[0].FileID, 4);
+    EXPECT_EQ(withoutData[0].BlockID, 0x4003);
 }
 
 TEST(VerdataEntries, FailedLoadKeepsTheList)
@@ -255,6 +260,35 @@ TEST(VerdataEntries, EditedGumpAndTextureKeepTheirHeaderExtraTrue)
     static_cast<TTexture &>(list.Entry(5)).Graphic = picture(128, 128, 0);
     list.EntryEdited(5);
     EXPECT_EQ(list.Header(5).Extra, TTexture::ExtraForSide(128));
+}
+
+TEST(VerdataEntries, ReplaceEntryStoresAnEditedCopyOfTheSameKind)
+{
+    TVerdataEntryList list;
+    fill(list);
+    const TMulBlock *before = &list.Entry(4);
+    EXPECT_EQ(list.RowOf(before), 4);
+
+    std::unique_ptr<TMulBlock> edited(list.Entry(4).Clone());
+    static_cast<TGump &>(*edited).Graphic = picture(9, 7, 2);
+    bool told = false;
+    edited->OnChanged = TMulBlockEvent(nullptr, &told, [&](TMulBlock *) { told = true; });
+    const QByteArray expected = bytesOf(*edited);
+    TMulBlock &stored = list.ReplaceEntry(4, std::move(edited));
+    EXPECT_EQ(&stored, &list.Entry(4));
+    EXPECT_EQ(list.RowOf(before), -1);
+    EXPECT_EQ(list.RowOf(&stored), 4);
+    EXPECT_EQ(bytesOf(list.Entry(4)), expected);
+    EXPECT_EQ(list.Entry(4).ID, 0xAB);
+    EXPECT_EQ(list.Header(4).Extra, (9 << 16) | 7);
+    EXPECT_FALSE(list.Entry(4).OnChanged);
+
+    // A copy of another class (land record for a static one) is refused.
+    const QByteArray staticBytes = bytesOf(list.Entry(1));
+    EXPECT_THROW(list.ReplaceEntry(1, std::unique_ptr<TMulBlock>(landTile())), EMulError);
+    EXPECT_THROW(list.ReplaceEntry(9, std::unique_ptr<TMulBlock>(landTile())), EMulError);
+    EXPECT_EQ(bytesOf(list.Entry(1)), staticBytes);
+    EXPECT_EQ(list.Count(), 6);
 }
 
 TEST(VerdataEntries, ExportedProgramHoldsTheSavedBlockBehindTheImage)

@@ -1,0 +1,109 @@
+// Child windows, completed save names, progress bars and error display for the verdata windows.
+#include "UVerdataWindowKit.h"
+
+#include "UMain.h"
+#include "UMulError.h"
+#include "UWindowing.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QMdiSubWindow>
+#include <QPointer>
+#include <QProgressBar>
+
+namespace VerdataWindowKit {
+
+namespace {
+
+// QProgressBar takes int; byte counts of large copies do not fit.
+std::pair<int, int> scaled(qint64 max, qint64 position)
+{
+    qint64 divisor = 1;
+    while (max / divisor > 0x7FFFFFFF)
+        divisor *= 1024;
+    return {int(max / divisor), int(position / divisor)};
+}
+
+} // namespace
+
+QMdiSubWindow *ShowWindow(TfrmMain *owner, QWidget *window, Qt::WindowFlags flags)
+{
+    if (!owner) {
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        window->show();
+        return nullptr;
+    }
+    QMdiSubWindow *sub = owner->AddChildWindow(window);
+    if (flags) {
+        sub->setWindowFlags(flags);
+        sub->adjustSize();
+        sub->show();
+    }
+    return sub;
+}
+
+QString CompletedSaveName(QWidget *parent, const QString &chosen, const QString &suffix)
+{
+    if (chosen.isEmpty())
+        return {};
+    if (!QFileInfo(chosen).suffix().isEmpty())
+        return chosen;
+    const QString completed = chosen + u'.' + suffix;
+    if (QFileInfo::exists(completed) &&
+        !Windowing::AskYesNo(parent, QStringLiteral("%1 already exists.\nDo you want to replace it?").arg(completed)))
+        return {};
+    return completed;
+}
+
+TVerdataProgress MainProgress()
+{
+    return [](qint64 max, qint64 position) {
+        if (!frmMain)
+            return;
+        const auto [m, p] = scaled(max, position);
+        frmMain->OnProgress(m, p);
+    };
+}
+
+void ResetMainProgress()
+{
+    if (frmMain)
+        frmMain->OnProgress(0, 0);
+}
+
+TVerdataProgress BarProgress(QProgressBar *bar)
+{
+    QPointer<QProgressBar> guard(bar);
+    return [guard](qint64 max, qint64 position) {
+        if (!guard)
+            return;
+        const auto [m, p] = scaled(max, position);
+        guard->setMaximum(std::max(m, 1));
+        guard->setValue(p);
+        guard->window()->repaint();
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    };
+}
+
+QString ErrorOf(const std::function<void()> &work)
+{
+    try {
+        work();
+        return {};
+    } catch (const EMulError &e) {
+        return e.message().isEmpty() ? QStringLiteral("Unknown error.") : e.message();
+    } catch (const std::exception &e) {
+        return QString::fromLocal8Bit(e.what());
+    }
+}
+
+bool Attempt(QWidget *parent, const std::function<void()> &work)
+{
+    const QString message = ErrorOf(work);
+    if (message.isEmpty())
+        return true;
+    Windowing::ShowError(parent, message);
+    return false;
+}
+
+} // namespace VerdataWindowKit

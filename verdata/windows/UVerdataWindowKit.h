@@ -1,0 +1,43 @@
+// Small services the verdata windows share: child windows, save names, progress, errors.
+#pragma once
+
+#include "UPatchProgram.h"
+
+#include <QString>
+#include <functional>
+
+class QMdiSubWindow;
+class QProgressBar;
+class QWidget;
+class TfrmMain;
+
+namespace VerdataWindowKit {
+
+// Shows `window` as a child of the main window when there is one (it frees
+// itself when closed), otherwise as a top-level window. `flags`, when not
+// 0, replace the child frame's window flags (fixed borders). Returns the
+// child frame or null.
+QMdiSubWindow *ShowWindow(TfrmMain *owner, QWidget *window, Qt::WindowFlags flags = {});
+
+// The file name a save dialog chose, with `suffix` ("mul") appended when it
+// has none, as the dialogs' default extension does. When that completed name
+// is an existing file the dialog did not ask about, asks before replacing
+// it. Empty when the dialog was cancelled or the user declines.
+QString CompletedSaveName(QWidget *parent, const QString &chosen, const QString &suffix);
+
+// A progress callback over the main window's progress bar (none without a
+// main window). Counts wider than int are scaled.
+TVerdataProgress MainProgress();
+void ResetMainProgress();
+
+// A progress callback over `bar` that repaints it, and the window, without
+// taking user input, so long runs keep painting.
+TVerdataProgress BarProgress(QProgressBar *bar);
+
+// Runs `work`; an error it raises is shown with its message (naming file and
+// entry) and false returned.
+bool Attempt(QWidget *parent, const std::function<void()> &work);
+// Runs `work` and returns the message of the error it raised, or an empty text.
+QString ErrorOf(const std::function<void()> &work);
+
+} // namespace VerdataWindowKit
