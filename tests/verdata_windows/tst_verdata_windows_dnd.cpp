@@ -15,6 +15,7 @@
 #include "VerdataWindowsFixture.h"
 
 #include <QAction>
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -65,19 +66,24 @@ int firstUsed(TIndexedMulProvider *provider, int from)
 }
 
 // Drops over `target` at `at` from timers while `start` runs the blocking drag.
+// Returns only after every timer of this drag has fired or been dropped, so
+// that none of them reaches into the next drag.
 void dropWhile(QWidget *target, QPoint at, const std::function<void()> &start)
 {
-    bool finished = false;
-    QTimer::singleShot(300, target, [=] { QTest::mouseMove(target, at - QPoint(5, 5)); });
-    QTimer::singleShot(400, target, [=] { QTest::mouseMove(target, at); });
-    QTimer::singleShot(500, target, [=] { QTest::mouseRelease(target, Qt::LeftButton, {}, at); });
-    QTimer::singleShot(4000, target, [&finished, target] {
-        if (!finished)
+    QObject timers;
+    auto finished = std::make_shared<bool>(false);
+    QTimer::singleShot(300, &timers, [=] { QTest::mouseMove(target, at - QPoint(5, 5)); });
+    QTimer::singleShot(400, &timers, [=] { QTest::mouseMove(target, at); });
+    QTimer::singleShot(500, &timers, [=] { QTest::mouseRelease(target, Qt::LeftButton, {}, at); });
+    QTimer::singleShot(4000, &timers, [finished, target] {
+        if (!*finished)
             QTest::keyClick(target->window()->windowHandle(), Qt::Key_Escape);
     });
+    QElapsedTimer clock;
+    clock.start();
     start();
-    finished = true;
-    QTest::qWait(50);
+    *finished = true;
+    QTest::qWait(int(std::max<qint64>(50, 600 - clock.elapsed())));
 }
 
 // A press and two moves with the button held, which start an item view's drag.
