@@ -8,6 +8,8 @@
 #include "UVerdataMergeWindow.h"
 #include "UVerdataWindowKit.h"
 
+#include <QMdiSubWindow>
+
 namespace {
 
 // Fixed frames: no maximise button, and no sizing since the windows are of fixed size.
@@ -20,7 +22,9 @@ constexpr Qt::WindowFlags toolWindow = Qt::SubWindow | Qt::WindowTitleHint | Qt:
 TfrmVerdataEditor *OpenVerdataEditor(TfrmMain *owner)
 {
     auto *window = new TfrmVerdataEditor;
-    VerdataWindowKit::ShowWindow(owner, window);
+    // Room for a screenful of lines; the frame would otherwise take the list's small size hint.
+    if (QMdiSubWindow *frame = VerdataWindowKit::ShowWindow(owner, window))
+        frame->resize(320, 420);
     return window;
 }
 
