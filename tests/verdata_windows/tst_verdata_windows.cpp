@@ -25,6 +25,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
 #include <QTimer>
 #include <QToolBox>
@@ -251,7 +252,9 @@ private slots:
         QVERIFY(!loaded->IsModified());
         loaded->lbContent->item(1)->setSelected(true);
         loaded->lbContent->item(3)->setSelected(true);
-        loaded->Delete1Click();
+        QCOMPARE(loaded->pmList->actions(), QList<QAction *>{loaded->Delete1});
+        QCOMPARE(loaded->Delete1->text(), QStringLiteral("Delete selected"));
+        loaded->Delete1->trigger();
         QCOMPARE(loaded->lbContent->count(), 4);
         QCOMPARE(loaded->Entries().Count(), 4);
         QCOMPARE(loaded->lbContent->item(1)->text(), editor->lbContent->item(2)->text());

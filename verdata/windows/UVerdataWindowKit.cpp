@@ -6,10 +6,12 @@
 #include "UWindowing.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QProgressBar>
+#include <memory>
 
 namespace VerdataWindowKit {
 
@@ -74,14 +76,21 @@ void ResetMainProgress()
 TVerdataProgress BarProgress(QProgressBar *bar)
 {
     QPointer<QProgressBar> guard(bar);
-    return [guard](qint64 max, qint64 position) {
+    auto painted = std::make_shared<QElapsedTimer>();
+    return [guard, painted](qint64 max, qint64 position) {
         if (!guard)
             return;
         const auto [m, p] = scaled(max, position);
         guard->setMaximum(std::max(m, 1));
         guard->setValue(p);
-        guard->window()->repaint();
+        // Painting and event processing for every entry of a large merge
+        // would cost more than the merge; about 25 times a second is enough
+        // to see the bar move.
+        if (painted->isValid() && painted->elapsed() < 40 && position < max)
+            return;
+        guard->repaint();
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        painted->start();
     };
 }
 

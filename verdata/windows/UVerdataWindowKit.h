@@ -30,8 +30,8 @@ QString CompletedSaveName(QWidget *parent, const QString &chosen, const QString 
 TVerdataProgress MainProgress();
 void ResetMainProgress();
 
-// A progress callback over `bar` that repaints it, and the window, without
-// taking user input, so long runs keep painting.
+// A progress callback over `bar` that repaints it and lets pending events
+// (but no user input) be processed now and then, so long runs keep painting.
 TVerdataProgress BarProgress(QProgressBar *bar);
 
 // Runs `work`; an error it raises is shown with its message (naming file and
