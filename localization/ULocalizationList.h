@@ -62,9 +62,11 @@ private:
 };
 
 // Narrows a list to the entries whose decimal Number or Text contains a
-// piece of text, ignoring case in the text. Built for typing: when the new
-// text extends the previous one, only the previous matches are searched
-// again. Call invalidate() whenever the list changes.
+// piece of text, ignoring case in the text. Built for typing in a list of a
+// hundred thousand entries: every entry's number and case-folded text are
+// kept in one string, searched in one pass; when the new text extends the
+// previous one, only the previous matches are looked at again. Call
+// invalidate() whenever the list changes.
 class TLocalizationFilter
 {
 public:
@@ -72,9 +74,17 @@ public:
     // text matches every entry.
     const QList<int> &apply(const TLocalizationList &list, const QString &text);
     void invalidate();
+    // Builds the searched string now (it is otherwise built by the first
+    // apply after a change), so that an idle moment can pay for it.
+    void prepare(const TLocalizationList &list);
 
 private:
     QList<int> m_rows;
     QString m_text;
     bool m_valid = false;
+    // For entry i: its number, U+0001, its folded text, U+0000, from
+    // m_starts[i]; m_starts ends with the length of the whole.
+    QString m_haystack;
+    QList<qsizetype> m_starts;
+    bool m_indexed = false;
 };

@@ -1,12 +1,24 @@
 // The localization entry table model: rows, filter and the edits that keep list and view in step.
 #include "ULocalizationModel.h"
 
+#include <QTimer>
 #include <algorithm>
 
 TLocalizationModel::TLocalizationModel(TLocalizationList *list, QObject *parent)
     : QAbstractTableModel(parent)
     , m_list(list)
+    , m_prepareTimer(new QTimer(this))
 {
+    m_prepareTimer->setSingleShot(true);
+    connect(m_prepareTimer, &QTimer::timeout, this, [this] { m_filter.prepare(*m_list); });
+}
+
+void TLocalizationModel::listChanged()
+{
+    m_filter.invalidate();
+    // Preparing the filter takes a few tens of milliseconds on a large
+    // list; a pause in editing pays for it instead of every edit.
+    m_prepareTimer->start(500);
 }
 
 int TLocalizationModel::rowCount(const QModelIndex &parent) const
@@ -91,6 +103,8 @@ void TLocalizationModel::Reload(const std::function<void()> &change)
     m_filter.invalidate();
     refilter();
     endResetModel();
+    // Once the list is on screen, rather than by the first keystroke.
+    m_prepareTimer->start(0);
 }
 
 int TLocalizationModel::InsertEntry(int index, TLocalizationEntryRef entry)
@@ -103,7 +117,7 @@ int TLocalizationModel::InsertEntry(int index, TLocalizationEntryRef entry)
     }
     beginInsertRows({}, row, row);
     m_list->insert(index, std::move(entry));
-    m_filter.invalidate();
+    listChanged();
     if (m_filtered) {
         for (int &r : m_rows) {
             if (r >= index)
@@ -123,7 +137,7 @@ void TLocalizationModel::RemoveEntry(int index)
     if (row >= 0)
         beginRemoveRows({}, row, row);
     m_list->remove(index);
-    m_filter.invalidate();
+    listChanged();
     if (m_filtered) {
         if (row >= 0)
             m_rows.removeAt(row);
@@ -142,7 +156,7 @@ void TLocalizationModel::SetEntry(int row, qint32 number, const QString &text)
     if (index < 0)
         return;
     m_list->setEntry(index, number, text);
-    m_filter.invalidate();
+    listChanged();
     emit dataChanged(this->index(row, ColNumber), this->index(row, ColText));
 }
 
@@ -150,14 +164,14 @@ void TLocalizationModel::SortByNumber()
 {
     beginResetModel();
     m_list->sortByNumber();
-    m_filter.invalidate();
+    listChanged();
     refilter();
     endResetModel();
 }
 
 void TLocalizationModel::EntryChanged(int index)
 {
-    m_filter.invalidate();
+    listChanged();
     const int row = RowOf(index);
     if (row >= 0)
         emit dataChanged(this->index(row, ColNumber), this->index(row, ColText));

@@ -6,6 +6,8 @@
 #include <QAbstractTableModel>
 #include <functional>
 
+class QTimer;
+
 // Shows the entries of a list it does not own, in list order, as the
 // columns "Entry#" and "Text". Rows are the entries that pass the filter;
 // entries added while a filter is set stay shown until the filter changes,
@@ -50,6 +52,7 @@ public:
 
 private:
     void refilter();
+    void listChanged();
 
     TLocalizationList *m_list;
     TLocalizationFilter m_filter;
@@ -57,4 +60,5 @@ private:
     // List positions of the rows while a filter is set; unused without one.
     QList<int> m_rows;
     bool m_filtered = false;
+    QTimer *m_prepareTimer;
 };

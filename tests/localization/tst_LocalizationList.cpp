@@ -179,3 +179,45 @@ TEST(LocalizationFilter, MatchesNumberOrTextAndNarrowsWhileTyping)
     filter.invalidate();
     EXPECT_EQ(filter.apply(list, QStringLiteral("nothing")), (QList<int>{1}));
 }
+
+TEST(LocalizationFilter, AgreesWithACaseInsensitiveSearchBeyondLatin)
+{
+    // Letters whose case pairs lie outside ASCII, including a pair outside the
+    // 16-bit range (Deseret), and control characters inside the texts.
+    const QList<std::pair<qint32, QString>> entries = {{1, QStringLiteral("\u00C4rger \u00FCber STRA\u00DFE")},
+                                                       {2, QStringLiteral("\u039F\u0394\u039F\u03A3")},
+                                                       {3, QStringLiteral("\u043C\u0435\u0447 \u041C\u0415\u0427")},
+                                                       {4, QStringLiteral("\U00010400 big and \U00010428 small")},
+                                                       {5, QStringLiteral("tab\there")},
+                                                       {-600, QStringLiteral("minus")},
+                                                       {6, QStringLiteral("line\nbreak")}};
+    const TLocalizationList list = listOf(entries);
+    TLocalizationFilter filter;
+    const QString needles[] = {QStringLiteral("\u00E4rger"),
+                               QStringLiteral("\u00DCBER"),
+                               QStringLiteral("stra\u00DF"),
+                               QStringLiteral("\u03BF\u03B4"),
+                               QStringLiteral("\u041C\u0415\u0427"),
+                               QStringLiteral("\U00010428"),
+                               QStringLiteral("\U00010400"),
+                               QStringLiteral("B\tH"),
+                               QStringLiteral("-60"),
+                               QStringLiteral("1\u0001"),
+                               QStringLiteral("K\nb"),
+                               QStringLiteral("e\nB")};
+    for (const QString &needle : needles) {
+        SCOPED_TRACE(needle.toStdString());
+        QList<int> expected;
+        for (int row = 0; row < list.count(); ++row) {
+            if (QString::number(list.at(row)->Number).contains(needle) || list.at(row)->Text.contains(needle, Qt::CaseInsensitive))
+                expected << row;
+        }
+        filter.invalidate();
+        EXPECT_EQ(filter.apply(list, needle), expected);
+    }
+    // The table above must exercise both outcomes.
+    filter.invalidate();
+    EXPECT_EQ(filter.apply(list, QStringLiteral("\U00010428")), (QList<int>{3}));
+    filter.invalidate();
+    EXPECT_EQ(filter.apply(list, QStringLiteral("e\nB")), (QList<int>{6}));
+}
