@@ -21,6 +21,10 @@ TfrmLocalizationEntryEditor::TfrmLocalizationEntryEditor(qint32 number, const QS
     edNumber->setValue(number);
     mText->setPlainText(text);
     mText->document()->setModified(false);
+    // Typing replaces the number at once, as the dialog is mostly used on
+    // new entries whose number is 0.
+    edNumber->setFocus();
+    edNumber->selectAll();
 }
 
 void TfrmLocalizationEntryEditor::createGui()

@@ -77,7 +77,7 @@ void TfrmMultimapEditor::createGui()
     addItem(tbmFile, tbiImport, QStringLiteral("tbiImport"), QStringLiteral("&Import"), &TfrmMultimapEditor::tbiImportClick);
     addItem(tbmFile, tbiExport, QStringLiteral("tbiExport"), QStringLiteral("&Export"), &TfrmMultimapEditor::tbiExportClick);
 
-    tbmView = menuBar()->addMenu(QStringLiteral("&View"));
+    tbmView = menuBar()->addMenu(QStringLiteral("View"));
     tbmView->setObjectName(QStringLiteral("tbmView"));
     addItem(tbmView, tbiZoomIn, QStringLiteral("tbiZoomIn"), QStringLiteral("Zoom &In"), &TfrmMultimapEditor::ZoomIn, QKeySequence::ZoomIn);
     addItem(tbmView, tbiZoomOut, QStringLiteral("tbiZoomOut"), QStringLiteral("Zoom &Out"), &TfrmMultimapEditor::ZoomOut,
