@@ -383,7 +383,9 @@ private slots:
         const QString text = QStringLiteral("one\r\ntwo\rthree\u2029");
         TfrmLocalizationEntryEditor dialog(5, text);
         QCOMPARE(dialog.Text(), text);
+        // The number is selected on opening: typing replaces it.
         QTest::keyClicks(dialog.edNumber, QStringLiteral("7"));
+        QCOMPARE(dialog.Number(), 7);
         QCOMPARE(dialog.Text(), text);
     }
 
