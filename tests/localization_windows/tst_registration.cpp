@@ -71,8 +71,21 @@ private slots:
         QPointer<QMdiSubWindow> first = children.at(0);
         QVERIFY(first->close());
         QTRY_VERIFY(!first);
-        data.reset();
         QVERIFY(answers.Messages.isEmpty());
+
+        // An editor with unsaved changes keeps the frame open when the user cancels.
+        QPointer<QMdiSubWindow> editorWindow = children.at(1);
+        auto *editor = qobject_cast<TfrmLocalizationEditor *>(editorWindow->widget());
+        editor->List().append(std::make_shared<TLocalizationEntry>(1, 0, QStringLiteral("unsaved")));
+        answers.MessageAnswers << Windowing::TMessageResult::Cancel;
+        QVERIFY(!frmMain->close());
+        QCOMPARE(answers.Messages.size(), 1);
+        QCoreApplication::processEvents();
+        QVERIFY(editorWindow);
+        QVERIFY(frmMain->mdiClient->subWindowList().contains(editorWindow.data()));
+        answers.MessageAnswers << Windowing::TMessageResult::No;
+        QVERIFY(frmMain->close());
+        data.reset();
     }
 };
 
