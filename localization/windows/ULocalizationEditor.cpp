@@ -11,6 +11,7 @@
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -56,6 +57,8 @@ TfrmLocalizationEditor::TfrmLocalizationEditor(TfrmLocalizationEditor *searched,
     tbmFile->menuAction()->setVisible(false);
     setWindowTitle(QStringLiteral("Search Results"));
     resize(searched->size().expandedTo(QSize(500, 350)));
+    // Over the searched window, where the user was looking.
+    move(searched->mapToGlobal(QPoint(30, 30)));
 }
 
 TfrmLocalizationEditor::~TfrmLocalizationEditor()
@@ -413,6 +416,16 @@ void TfrmLocalizationEditor::searchedEntryChanged(const TLocalizationEntry *entr
     m_model->EntryChanged(index);
     if (TfrmLocalizationEditor *searched = m_searched.data())
         searched->searchedEntryChanged(entry);
+}
+
+void TfrmLocalizationEditor::keyPressEvent(QKeyEvent *event)
+{
+    // Escape closes the search results, as it would a dialog.
+    if (IsSearchResults() && event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QMainWindow::keyPressEvent(event);
 }
 
 void TfrmLocalizationEditor::closeEvent(QCloseEvent *event)

@@ -234,6 +234,7 @@ private slots:
         QStringList resultRows;
         QString caption;
         bool fileMenuShown = true;
+        bool escapeClosed = false;
         OnNextModal<TfrmLocalizationEditor>([&](TfrmLocalizationEditor *results) {
             resultRows = shownRows(*results);
             caption = results->windowTitle();
@@ -244,11 +245,16 @@ private slots:
             // Added there, it lands in the searched list after its neighbour.
             answerEntryDialog(8, QStringLiteral("added in the results"));
             results->AddEntry1->trigger();
-            results->close();
+            // Escape closes the results.
+            QTest::keyClick(results->vstEntries, Qt::Key_Escape);
+            escapeClosed = !results->isVisible();
+            if (!escapeClosed)
+                results->close();
         });
         window.SearchText1->trigger();
         QCOMPARE(caption, QStringLiteral("Search Results"));
         QVERIFY(!fileMenuShown);
+        QVERIFY(escapeClosed);
         QCOMPARE(resultRows, (QStringList{QStringLiteral("1 one xABCx"), QStringLiteral("500000 abc")}));
         QCOMPARE(shownRows(window).at(1), QStringLiteral("1 edited in the results"));
         QCOMPARE(shownRows(window).at(2), QStringLiteral("8 added in the results"));
