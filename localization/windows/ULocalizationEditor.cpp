@@ -338,9 +338,9 @@ int TfrmLocalizationEditor::insertNew(int index, const TLocalizationEntry &entry
 {
     auto ref = std::make_shared<TLocalizationEntry>(entry);
     if (TfrmLocalizationEditor *searched = m_searched.data()) {
-        // After the searched entry that precedes it here, or at the end.
+        // After the searched entry that precedes it here; appended here, appended there.
         int at = searched->m_list.count();
-        if (index > 0 && index <= m_list.count()) {
+        if (index > 0 && index < m_list.count()) {
             const int before = searched->m_list.indexOf(m_list.at(index - 1).get());
             if (before >= 0)
                 at = before + 1;

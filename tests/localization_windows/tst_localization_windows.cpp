@@ -245,6 +245,11 @@ private slots:
             // Added there, it lands in the searched list after its neighbour.
             answerEntryDialog(8, QStringLiteral("added in the results"));
             results->AddEntry1->trigger();
+            answerEntryDialog(9, QStringLiteral("appended in the results"));
+            results->AppendEntry1->trigger();
+            // Deleted there, it is gone from the searched list too.
+            results->vstEntries->SelectRow(2);
+            results->DeleteEntry1->trigger();
             // Escape closes the results.
             QTest::keyClick(results->vstEntries, Qt::Key_Escape);
             escapeClosed = !results->isVisible();
@@ -258,7 +263,9 @@ private slots:
         QCOMPARE(resultRows, (QStringList{QStringLiteral("1 one xABCx"), QStringLiteral("500000 abc")}));
         QCOMPARE(shownRows(window).at(1), QStringLiteral("1 edited in the results"));
         QCOMPARE(shownRows(window).at(2), QStringLiteral("8 added in the results"));
+        QCOMPARE(shownRows(window).last(), QStringLiteral("9 appended in the results"));
         QCOMPARE(window.List().count(), 6);
+        QCOMPARE(window.List().findNumber(500000), -1);
         QVERIFY(window.List().isModified());
     }
 
