@@ -74,12 +74,10 @@ void TMapSizeGroup::createGui()
     QPalette warning = lblSizeWarning->palette();
     warning.setColor(QPalette::WindowText, QColor(192, 0, 0));
     lblSizeWarning->setPalette(warning);
-    // The warning comes and goes as the user types; its room stays so the
-    // fixed-size window does not jump.
-    QSizePolicy keepRoom = lblSizeWarning->sizePolicy();
-    keepRoom.setRetainSizeWhenHidden(true);
-    lblSizeWarning->setSizePolicy(keepRoom);
-    lblSizeWarning->setVisible(false);
+    // The warning comes and goes as the user types; its line stays so the
+    // fixed-size window keeps its size.
+    lblSizeWarning->setMinimumHeight(lblSizeWarning->sizeHint().height());
+    lblSizeWarning->clear();
 
     auto *layout = new QFormLayout(this);
     layout->addRow(QStringLiteral("Presets:"), cbPresets);
@@ -127,7 +125,7 @@ void TMapSizeGroup::edWidthValueChanged()
     // A message box per keystroke would interrupt typing; the warning stays
     // on screen instead and the window's command is refused while it shows.
     const bool valid = edWidthIsValid(edWidth->value()) && edWidthIsValid(edHeight->value());
-    lblSizeWarning->setVisible(!valid);
+    lblSizeWarning->setText(valid ? QString() : SizeWarning());
     if (valid != m_valid) {
         m_valid = valid;
         emit ValidityChanged(valid);

@@ -21,7 +21,7 @@ const std::vector<TMapSizePreset> &CreateMapPresets();
 
 // Shows the presets in cbPresets; any preset but "Custom" fills the edits
 // and makes them read-only. A size that is not a multiple of 8 shows the
-// warning in lblSizeWarning and makes the group invalid.
+// warning in lblSizeWarning (empty otherwise) and makes the group invalid.
 class TMapSizeGroup : public QGroupBox
 {
     Q_OBJECT

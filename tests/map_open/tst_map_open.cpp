@@ -232,10 +232,9 @@ private slots:
         };
         for (const TWindow &w : {TWindow{open.gbSize, open.btnOK}, TWindow{create.gbSize, create.btnGenerate}}) {
             w.Size->SelectPreset(0);
-            QVERIFY(w.Size->lblSizeWarning->isHidden());
+            QCOMPARE(w.Size->lblSizeWarning->text(), QString());
             QVERIFY(w.Command->isEnabled());
             w.Size->edWidth->setValue(6145);
-            QVERIFY(!w.Size->lblSizeWarning->isHidden());
             QCOMPARE(w.Size->lblSizeWarning->text(), u"The specified size must be a multiple of 8."_qs);
             QVERIFY(!w.Command->isEnabled());
             w.Size->edWidth->setValue(6144);
@@ -243,7 +242,7 @@ private slots:
             QVERIFY(!w.Command->isEnabled());
             // Choosing a preset mends it.
             w.Size->SelectPreset(1);
-            QVERIFY(w.Size->lblSizeWarning->isHidden());
+            QCOMPARE(w.Size->lblSizeWarning->text(), QString());
             QVERIFY(w.Command->isEnabled());
             w.Size->SelectPreset(0);
             w.Size->edHeight->setValue(100);
