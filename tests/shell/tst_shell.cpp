@@ -5,6 +5,7 @@
 #include "UArt.h"
 #include "UArtProvider.h"
 #include "UData.h"
+#include "UErrorDialog.h"
 #include "UFormManager.h"
 #include "UMain.h"
 #include "UMulError.h"
@@ -147,6 +148,11 @@ private slots:
         SetMessageHandler([](TMessageKind kind, const QString &, const QString &text, TMessageButtons) {
             messages.append({kind, text});
             return answer;
+        });
+        // Errors no handler caught reach the error dialog; here they count as shown messages.
+        TfrmError::SetReportHandler([](const TErrorReport &report) {
+            messages.append({TMessageKind::Error, report.Message});
+            return TErrorAction::Continue;
         });
     }
     void init()
@@ -850,14 +856,14 @@ private slots:
         QCOMPARE(opened, 2);
         QCOMPARE(frmMain->mdiClient->subWindowList().size(), 2);
 
-        // The Window menu lists the children below Cascade and Tile.
+        // The Window menu lists the children below Cascade, Tile and Log.
         auto *windowMenu = frmMain->findChild<QMenu *>(QStringLiteral("tbmWindow"));
         emit windowMenu->aboutToShow();
         QStringList entries;
         for (QAction *action : windowMenu->actions())
             entries << action->text();
-        QCOMPARE(entries, (QStringList{QStringLiteral("&Cascade"), QStringLiteral("&Tile"), QString(), QStringLiteral("Gumps 1"),
-                                       QStringLiteral("Gumps 2")}));
+        QCOMPARE(entries, (QStringList{QStringLiteral("&Cascade"), QStringLiteral("&Tile"), QString(), QStringLiteral("&Log"), QString(),
+                                       QStringLiteral("Gumps 1"), QStringLiteral("Gumps 2")}));
         // A maximised child puts its buttons on the menu bar.
         frmMain->mdiClient->subWindowList().constFirst()->showMaximized();
         QTRY_VERIFY(frmMain->menuBar()->cornerWidget(Qt::TopRightCorner));
