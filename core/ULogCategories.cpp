@@ -1,9 +1,10 @@
-// The logging categories; debug lines of all of them are off unless the program is started with /DEBUG.
+// The logging categories. Only warnings and errors by default, so the command-line program stays quiet; the
+// editor's log turns on information lines (and debug lines with /DEBUG).
 #include "ULogCategories.h"
 
-Q_LOGGING_CATEGORY(lcCore, "tess.core", QtInfoMsg)
-Q_LOGGING_CATEGORY(lcFormats, "tess.formats", QtInfoMsg)
-Q_LOGGING_CATEGORY(lcMap, "tess.map", QtInfoMsg)
-Q_LOGGING_CATEGORY(lcVerdata, "tess.verdata", QtInfoMsg)
-Q_LOGGING_CATEGORY(lcLocalization, "tess.localization", QtInfoMsg)
-Q_LOGGING_CATEGORY(lcShell, "tess.shell", QtInfoMsg)
+Q_LOGGING_CATEGORY(lcCore, "tess.core", QtWarningMsg)
+Q_LOGGING_CATEGORY(lcFormats, "tess.formats", QtWarningMsg)
+Q_LOGGING_CATEGORY(lcMap, "tess.map", QtWarningMsg)
+Q_LOGGING_CATEGORY(lcVerdata, "tess.verdata", QtWarningMsg)
+Q_LOGGING_CATEGORY(lcLocalization, "tess.localization", QtWarningMsg)
+Q_LOGGING_CATEGORY(lcShell, "tess.shell", QtWarningMsg)

@@ -36,6 +36,11 @@ TErrorAction TfrmError::ShowReport(QWidget *parent, const TErrorReport &report)
 {
     if (reportHandler())
         return reportHandler()(report);
+    // Scripted runs that answer the message boxes get the error as one of them.
+    if (Windowing::HasMessageHandler()) {
+        Windowing::MessageBox(parent, Windowing::TMessageKind::Error, report.Message);
+        return TErrorAction::Continue;
+    }
     TfrmError dialog(report, parent);
     dialog.exec();
     return dialog.Action();

@@ -19,8 +19,9 @@ class TfrmError : public QDialog
 public:
     explicit TfrmError(const TErrorReport &report, QWidget *parent = nullptr);
 
-    // Shows the dialog modally (or asks the handler tests installed) and
-    // returns what the user chose.
+    // Shows the dialog modally and returns what the user chose. With a
+    // report handler installed, that answers instead; with only a message
+    // handler (UWindowing), the message goes to it as an error message.
     static TErrorAction ShowReport(QWidget *parent, const TErrorReport &report);
     using TReportHandler = std::function<TErrorAction(const TErrorReport &report)>;
     // Returns the handler it replaces; an empty one restores the dialog.

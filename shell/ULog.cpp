@@ -78,7 +78,8 @@ TLog *TLog::Install(const TLogOptions &options)
     if (instance)
         return instance;
     instance = new TLog(options);
-    QLoggingCategory::setFilterRules(options.Debug ? QStringLiteral("tess.*.debug=true") : QStringLiteral("tess.*.debug=false"));
+    QLoggingCategory::setFilterRules(
+        QStringLiteral("tess.*.info=true\ntess.*.debug=%1").arg(options.Debug ? QStringLiteral("true") : QStringLiteral("false")));
     previousHandler = qInstallMessageHandler(messageHandler);
     if (!options.Echo)
         previousHandler = nullptr;

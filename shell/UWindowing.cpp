@@ -152,6 +152,11 @@ QString FolderName(QWidget *parent, const QString &title, const QString &initial
     return runFileDialog(TFileDialogKind::Folder, parent, title, QString(), initial);
 }
 
+bool HasMessageHandler()
+{
+    return static_cast<bool>(messageHandler());
+}
+
 TMessageHandler SetMessageHandler(TMessageHandler handler)
 {
     return std::exchange(messageHandler(), std::move(handler));

@@ -120,6 +120,21 @@ private slots:
         QTRY_VERIFY(ran);
     }
 
+    void scriptedRunsGetTheErrorAsAMessage()
+    {
+        QStringList texts;
+        auto previous = Windowing::SetMessageHandler(
+            [&texts](Windowing::TMessageKind kind, const QString &, const QString &text, Windowing::TMessageButtons) {
+                texts.append(QString::number(int(kind)) + u' ' + text);
+                return Windowing::TMessageResult::Ok;
+            });
+        TThrowingObject thrower;
+        QEvent event(QEvent::User);
+        QCoreApplication::sendEvent(&thrower, &event);
+        Windowing::SetMessageHandler(previous);
+        QCOMPARE(texts, QStringList{QString::number(int(Windowing::TMessageKind::Error)) + u" gump entry 0x10: index out of range"_qs});
+    }
+
     void dialogShowsCopiesAndSaves()
     {
         const TErrorReport report = sampleReport();

@@ -1,5 +1,6 @@
 // Window tests of opening and generating maps: the Open Map and Create Map windows and their commands.
 #include "UCreateMapDialog.h"
+#include "UErrorDialog.h"
 #include "UMain.h"
 #include "UMapFileChooser.h"
 #include "UMapOpenWindows.h"
@@ -104,6 +105,11 @@ private slots:
             return answer;
         });
         SetFileDialogHandler([](TFileDialogKind, const QString &, const QString &, const QString &) { return pickedFile; });
+        // Errors no window handled reach the error dialog; here they count as shown messages.
+        TfrmError::SetReportHandler([](const TErrorReport &report) {
+            messages.append({TMessageKind::Error, report.Message});
+            return TErrorAction::Continue;
+        });
         TfrmOpenMap::SetEditorCreator([](TfrmMain *, const TFacetFiles &files, int w, int h) { createdEditors.append({files, w, h}); });
     }
     void init()
