@@ -100,6 +100,8 @@ TfrmLog *ShowLogWindow(TfrmMain *owner)
         }
     }
     auto *window = new TfrmLog;
-    owner->AddChildWindow(window)->resize(760, 400);
+    // As wide as the lines want, but within the frame's client area.
+    const QSize room = owner->mdiClient->viewport()->size();
+    owner->AddChildWindow(window)->resize(qBound(320, room.width() - 16, 760), qBound(200, room.height() - 16, 400));
     return window;
 }
