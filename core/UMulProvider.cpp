@@ -86,7 +86,10 @@ void TMulProvider::SetBlock(int id, TMulBlock *block)
 {
     if (m_readOnly)
         return;
-    SetData(id, CalculateOffset(id), block);
+    const qint64 offset = CalculateOffset(id);
+    SetData(id, offset, block);
+    qCInfo(lcCore).noquote()
+        << QStringLiteral("%1: stored entry %2 (0x%3) at offset %4").arg(m_data->name()).arg(id).arg(id, 0, 16).arg(offset);
 }
 
 void TMulProvider::DoOnChanged(TMulBlock *block)

@@ -1,5 +1,6 @@
 // Diagnostics: error reports with the stack of the throw, the error dialog, the log, its window, the switches and crash reports.
 #include "UApplication.h"
+#include "UCreateMap.h"
 #include "UDiagnosticsSwitches.h"
 #include "UErrorDialog.h"
 #include "ULog.h"
@@ -7,6 +8,7 @@
 #include "ULogWindow.h"
 #include "UMain.h"
 #include "UMulError.h"
+#include "URawProvider.h"
 #include "UWindowing.h"
 
 #include <QAction>
@@ -259,6 +261,45 @@ private slots:
         QVERIFY2(text.contains(u"INFO  tess.map: generated map0.mul"_qs), qPrintable(text));
         QCOMPARE(text.contains(u"tess.core: read 12 bytes"_qs), debug);
         QCOMPARE(text.count(u'\n'), debug ? 3 : 2);
+    }
+
+    void dataLibraryStepsLogOneLineEach()
+    {
+        QTemporaryDir dir;
+        TLogOptions options;
+        options.LogFile = false;
+        options.Echo = false;
+        const std::unique_ptr<TLog> log(TLog::Install(options));
+
+        // A store through an index/data pair, then its defragmentation.
+        const QString index = dir.filePath(u"soundidx.mul"_qs);
+        const QString data = dir.filePath(u"sound.mul"_qs);
+        {
+            QFile i(index), d(data);
+            QVERIFY(i.open(QIODevice::WriteOnly) && d.open(QIODevice::WriteOnly));
+            i.write(QByteArray(4 * 12, '\xFF'));
+        }
+        {
+            TRawIndexedProvider provider(data, false, index);
+            TRawBlock block(QByteArray("abcdef"));
+            provider.SetBlock(2, &block);
+            provider.Defragment({});
+        }
+        TCreateMapOptions map;
+        map.Directory = dir.path();
+        map.Width = 8;
+        map.Height = 16;
+        map.Suffix = 4;
+        GenerateMap(map);
+
+        const QStringList lines = log->LastLines(3);
+        QCOMPARE(lines.size(), 3);
+        QVERIFY2(lines[0].contains(u"INFO  tess.core: "_qs + data + u": stored entry 2 (0x2): 6 bytes at offset 0"_qs),
+                 qPrintable(lines[0]));
+        QVERIFY2(lines[1].contains(u"tess.core: "_qs + data + u": defragmented: 1 entries"_qs), qPrintable(lines[1]));
+        QVERIFY2(lines[2].contains(u"tess.map: generated "_qs) && lines[2].contains(u"map4.mul"_qs) &&
+                     lines[2].contains(u"8 x 16 cells, 2 blocks, flat"_qs),
+                 qPrintable(lines[2]));
     }
 
     void logRotates()
