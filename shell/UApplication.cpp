@@ -5,6 +5,7 @@
 #include "ULogCategories.h"
 
 #include <QMetaEnum>
+#include <QScopeGuard>
 
 namespace {
 bool quitRequested = false;
@@ -47,7 +48,15 @@ void TApplication::ShowException(std::exception_ptr error, const QString &operat
     qCCritical(lcShell).noquote() << report.ErrorClass << "-" << report.Message
                                   << (operation.isEmpty() ? QString() : QStringLiteral("(%1)").arg(operation)) << "\n"
                                   << report.Stack.trimmed();
-    if (TfrmError::ShowReport(QApplication::activeWindow(), report) == TErrorAction::Quit) {
+    // An error that repeats (a timer whose handler keeps failing) would stack
+    // one dialog on the other; while one is open the others are only logged.
+    static bool showing = false;
+    if (showing)
+        return;
+    showing = true;
+    const auto done = qScopeGuard([] { showing = false; });
+    const TErrorAction action = TfrmError::ShowReport(QApplication::activeWindow(), report);
+    if (action == TErrorAction::Quit) {
         quitRequested = true;
         QCoreApplication::exit(1);
     }

@@ -122,6 +122,26 @@ private slots:
         QTRY_VERIFY(ran);
     }
 
+    void repeatedErrorsDoNotStackDialogs()
+    {
+        // An error raised while the dialog of another is open (a failing
+        // timer) is logged but opens no second dialog.
+        int shown = 0;
+        auto previous = TfrmError::SetReportHandler([&shown](const TErrorReport &) {
+            ++shown;
+            TThrowingObject again;
+            QEvent event(QEvent::User);
+            QCoreApplication::sendEvent(&again, &event);
+            return TErrorAction::Continue;
+        });
+        TThrowingObject thrower;
+        QEvent event(QEvent::User);
+        QCoreApplication::sendEvent(&thrower, &event);
+        QCoreApplication::sendEvent(&thrower, &event);
+        TfrmError::SetReportHandler(previous);
+        QCOMPARE(shown, 2);
+    }
+
     void scriptedRunsGetTheErrorAsAMessage()
     {
         QStringList texts;
