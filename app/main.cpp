@@ -1,8 +1,12 @@
 // Tessarine's entry point: reads the command line and starts the shell.
 #include "UApplication.h"
 #include "UBrowserWindows.h"
+#include "UCrashHandler.h"
 #include "UData.h"
+#include "UDiagnosticsSwitches.h"
 #include "ULocalizationWindows.h"
+#include "ULog.h"
+#include "ULogCategories.h"
 #include "UMain.h"
 #include "UMapWindows.h"
 #include "USplashScreen.h"
@@ -12,15 +16,25 @@
 
 int main(int argc, char *argv[])
 {
+    InstallCrashHandler();
     TApplication app(argc, argv);
+
+    // "--settings FILE" picks another settings file; the diagnostics switches
+    // set up the log; every other argument goes to the data module, which
+    // looks for -readonly among them.
+    QStringList arguments = QCoreApplication::arguments().mid(1);
+    const TDiagnosticsSwitches diagnostics = TakeDiagnosticsSwitches(arguments);
+    const std::unique_ptr<TLog> log(TLog::Install(diagnostics.Log));
+    qCInfo(lcShell).noquote() << "Tessarine" << QCoreApplication::applicationVersion()
+                              << "started; log file:" << (log->FilePath().isEmpty() ? QStringLiteral("none") : log->FilePath());
+    if (diagnostics.CrashForTest)
+        CrashForTest();
+
     RegisterBrowserWindows();
     RegisterMapWindows();
     RegisterVerdataWindows();
     RegisterLocalizationWindows();
 
-    // "--settings FILE" picks another settings file; every other argument
-    // goes to the data module, which looks for -readonly among them.
-    QStringList arguments = QCoreApplication::arguments().mid(1);
     QString settingsPath;
     const qsizetype settingsAt = arguments.indexOf(QStringLiteral("--settings"));
     if (settingsAt >= 0 && settingsAt + 1 < arguments.size()) {
@@ -38,7 +52,9 @@ int main(int argc, char *argv[])
     splash.reset();
 
     // Without a main window (an error before it was created) there is nothing to run.
-    if (!frmMain)
+    if (!frmMain || TApplication::QuitRequested())
         return 1;
-    return app.exec();
+    const int result = app.exec();
+    qCInfo(lcShell) << "Tessarine ended with exit code" << result;
+    return result;
 }

@@ -1,6 +1,7 @@
 // Providers: the store rule, listeners and defragmentation.
 #include "UMulProvider.h"
 
+#include "ULogCategories.h"
 #include "UMulError.h"
 
 #include <QtEndian>
@@ -85,7 +86,10 @@ void TMulProvider::SetBlock(int id, TMulBlock *block)
 {
     if (m_readOnly)
         return;
-    SetData(id, CalculateOffset(id), block);
+    const qint64 offset = CalculateOffset(id);
+    SetData(id, offset, block);
+    qCInfo(lcCore).noquote()
+        << QStringLiteral("%1: stored entry %2 (0x%3) at offset %4").arg(m_data->name()).arg(id).arg(id, 0, 16).arg(offset);
 }
 
 void TMulProvider::DoOnChanged(TMulBlock *block)
@@ -172,6 +176,12 @@ void TIndexedMulProvider::SetBlock(int id, TMulBlock *block)
     // Data first, index last: a failure before this line leaves the old record valid.
     m_index->seek(CalculateIndexOffset(id), TSeekOrigin::Begin);
     entry.Write(*m_index);
+    qCInfo(lcCore).noquote() << QStringLiteral("%1: stored entry %2 (0x%3): %4 bytes at offset %5")
+                                    .arg(m_data->name())
+                                    .arg(id)
+                                    .arg(id, 0, 16)
+                                    .arg(entry.Size)
+                                    .arg(entry.Lookup);
 }
 
 void TIndexedMulProvider::SetData(int, TGenericIndex &entry, TMulBlock *block)
@@ -339,4 +349,9 @@ void TIndexedMulProvider::Defragment(const TMulProgressEvent &progress)
     m_data->setSize(newSize);
     if (progress)
         progress(static_cast<int>(m_index->size()), static_cast<int>(m_index->size()));
+    qCInfo(lcCore).noquote() << QStringLiteral("%1: defragmented: %2 entries, %3 bytes before, %4 after")
+                                    .arg(m_data->name())
+                                    .arg(moves.size())
+                                    .arg(dataSize)
+                                    .arg(newSize);
 }

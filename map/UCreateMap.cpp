@@ -1,6 +1,7 @@
 // The map generator.
 #include "UCreateMap.h"
 
+#include "ULogCategories.h"
 #include "UMulError.h"
 
 #include <QDir>
@@ -125,5 +126,12 @@ TCreateMapFiles GenerateMap(const TCreateMapOptions &o, const TMapProgress &prog
     for (QSaveFile *f : {&statics, &staidx, &map})
         if (!f->commit())
             throw EMulError(QStringLiteral("Cannot write file \"%1\": %2").arg(f->fileName(), f->errorString()));
+    qCInfo(lcMap).noquote() << QStringLiteral("generated %1, %2 and %3: %4 x %5 cells, %6 blocks, %7")
+                                   .arg(files.Map, files.Statics, files.StaIdx)
+                                   .arg(o.Width)
+                                   .arg(o.Height)
+                                   .arg(qint64(bw) * bh)
+                                   .arg(o.HeightMap ? QStringLiteral("height map with offset %1").arg(o.HeightOffset)
+                                                    : QStringLiteral("flat"));
     return files;
 }

@@ -4,6 +4,7 @@
 #include "UBinaryIO.h"
 #include "UGenericIndex.h"
 #include "ULandscape.h"
+#include "ULogCategories.h"
 #include "UMulError.h"
 #include "UStream.h"
 
@@ -243,6 +244,13 @@ void SaveDiffSet(TLandscape &landscape, const TDiffSet &set)
         commitFile(DiffFileName(TDiffFile::StaticsIndex, set.StaticsDirectory, set.StaticsIndex), staIdx.bytes());
         commitFile(DiffFileName(TDiffFile::StaticsList, set.StaticsDirectory, set.StaticsIndex), staList.bytes());
     }
+    qCInfo(lcMap).noquote() << QStringLiteral("saved diff files: map %1 (%2 bytes), statics %3 (%4 bytes)")
+                                   .arg(set.HasMap() ? DiffFileName(TDiffFile::MapData, set.MapDirectory, set.MapIndex)
+                                                     : QStringLiteral("none"))
+                                   .arg(mapData.bytes().size())
+                                   .arg(set.HasStatics() ? DiffFileName(TDiffFile::StaticsData, set.StaticsDirectory, set.StaticsIndex)
+                                                         : QStringLiteral("none"))
+                                   .arg(staData.bytes().size());
     landscape.DiscardChanges();
 }
 

@@ -2,6 +2,7 @@
 #include "UStaticsDefrag.h"
 
 #include "UGenericIndex.h"
+#include "ULogCategories.h"
 #include "UMulError.h"
 #include "UStream.h"
 
@@ -78,5 +79,10 @@ TStaticsDefragResult DefragmentStatics(TStream &index, TStream &statics, const T
     }
     if (progress)
         progress(progressMax, progressMax);
+    qCInfo(lcMap).noquote() << QStringLiteral("%1: statics defragmented: %2 index records, %3 bytes before, %4 after")
+                                   .arg(statics.name())
+                                   .arg(count)
+                                   .arg(oldSize)
+                                   .arg(newSize);
     return {oldSize, newSize};
 }

@@ -1,14 +1,35 @@
 // Application-wide display of errors no handler caught.
 #include "UApplication.h"
 
-#include "UMulError.h"
-#include "UWindowing.h"
+#include "UErrorDialog.h"
+#include "ULogCategories.h"
+
+#include <QMetaEnum>
+#include <QScopeGuard>
+
+namespace {
+bool quitRequested = false;
+
+QString describeEvent(QObject *receiver, QEvent *event)
+{
+    const char *type = QMetaEnum::fromType<QEvent::Type>().valueToKey(event->type());
+    QString text = QStringLiteral("handling %1 event for %2")
+                       .arg(type ? QString::fromLatin1(type) : QString::number(int(event->type())),
+                            QString::fromLatin1(receiver->metaObject()->className()));
+    if (!receiver->objectName().isEmpty())
+        text += QStringLiteral(" \"%1\"").arg(receiver->objectName());
+    return text;
+}
+} // namespace
 
 TApplication::TApplication(int &argc, char **argv)
     : QApplication(argc, argv)
 {
     setApplicationName(QStringLiteral("Tessarine"));
     setApplicationDisplayName(QStringLiteral("Tessarine"));
+#ifdef TESS_VERSION
+    setApplicationVersion(QStringLiteral(TESS_VERSION));
+#endif
 }
 
 bool TApplication::notify(QObject *receiver, QEvent *event)
@@ -16,27 +37,37 @@ bool TApplication::notify(QObject *receiver, QEvent *event)
     try {
         return QApplication::notify(receiver, event);
     } catch (...) {
-        ShowCurrentException();
+        ShowCurrentException(describeEvent(receiver, event));
         return false;
     }
 }
 
-void TApplication::ShowException(std::exception_ptr error)
+void TApplication::ShowException(std::exception_ptr error, const QString &operation)
 {
-    QString message;
-    try {
-        std::rethrow_exception(error);
-    } catch (const EMulError &e) {
-        message = e.message();
-    } catch (const std::exception &e) {
-        message = QString::fromLocal8Bit(e.what());
-    } catch (...) {
-        message = QStringLiteral("Unknown error.");
+    const TErrorReport report = MakeErrorReport(error, operation);
+    qCCritical(lcShell).noquote() << report.ErrorClass << "-" << report.Message
+                                  << (operation.isEmpty() ? QString() : QStringLiteral("(%1)").arg(operation)) << "\n"
+                                  << report.Stack.trimmed();
+    // An error that repeats (a timer whose handler keeps failing) would stack
+    // one dialog on the other; while one is open the others are only logged.
+    static bool showing = false;
+    if (showing)
+        return;
+    showing = true;
+    const auto done = qScopeGuard([] { showing = false; });
+    const TErrorAction action = TfrmError::ShowReport(QApplication::activeWindow(), report);
+    if (action == TErrorAction::Quit) {
+        quitRequested = true;
+        QCoreApplication::exit(1);
     }
-    Windowing::ShowError(QApplication::activeWindow(), message);
 }
 
-void TApplication::ShowCurrentException()
+void TApplication::ShowCurrentException(const QString &operation)
 {
-    ShowException(std::current_exception());
+    ShowException(std::current_exception(), operation);
+}
+
+bool TApplication::QuitRequested()
+{
+    return quitRequested;
 }

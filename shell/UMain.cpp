@@ -3,6 +3,7 @@
 
 #include "DataFile.h"
 #include "UApplication.h"
+#include "ULogWindow.h"
 #include "UMulFilesModel.h"
 #include "UMulFilesTree.h"
 #include "UMulManager.h"
@@ -401,6 +402,10 @@ void TfrmMain::fillWindowMenu()
     QAction *tile = m_windowMenu->addAction(QStringLiteral("&Tile"));
     tile->setObjectName(QStringLiteral("mniTile"));
     connect(tile, &QAction::triggered, mdiClient, &QMdiArea::tileSubWindows);
+    m_windowMenu->addSeparator();
+    QAction *log = m_windowMenu->addAction(QStringLiteral("&Log"));
+    log->setObjectName(QStringLiteral("mniLog"));
+    connect(log, &QAction::triggered, this, [this] { ShowLogWindow(this); });
     m_windowMenu->addSeparator();
     const QList<QMdiSubWindow *> children = mdiClient->subWindowList();
     for (QMdiSubWindow *child : children) {

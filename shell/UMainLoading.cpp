@@ -6,6 +6,7 @@
 #include "UGump.h"
 #include "UGumpProvider.h"
 #include "UHueProvider.h"
+#include "ULogCategories.h"
 #include "UMain.h"
 #include "UMulFilesModel.h"
 #include "UMulFilesTree.h"
@@ -161,12 +162,15 @@ bool TfrmMain::CheckFiles(const QString &dataPath, const QString &dataFileName, 
     if (!indexPath.isEmpty()) {
         if (exists(dataPath) && exists(indexPath))
             return true;
+        qCWarning(lcShell).noquote()
+            << QStringLiteral("%1 or %2 not found at \"%3\", \"%4\"").arg(dataFileName, indexFileName, dataPath, indexPath);
         Windowing::ShowWarning(
             this, QStringLiteral("Either %1 or %2 could not be found. Please check your settings!").arg(dataFileName, indexFileName));
         return false;
     }
     if (exists(dataPath))
         return true;
+    qCWarning(lcShell).noquote() << QStringLiteral("%1 not found at \"%2\"").arg(dataFileName, dataPath);
     Windowing::ShowWarning(this, QStringLiteral("%1 could not be found. Please check your settings!").arg(dataFileName));
     return false;
 }
@@ -232,14 +236,19 @@ void TfrmMain::LoadArt(const QString &dataPath, const QString &indexPath)
         groups.push_back(batch.addGroup(size_t(g / 4), groupCaption(first, first + GroupSize - 1)));
         groups.back()->Children.reserve(GroupSize);
     }
+    int used = 0;
     for (int i = 0; i < ArtCount; ++i) {
         TMulNode *node = groups[size_t(i / GroupSize)]->AddChild();
-        node->Info.Caption = provider->Exists(i) ? HexId(i % 0x4000) : HexId(i % 0x4000) + Unused;
+        const bool exists = provider->Exists(i);
+        used += exists;
+        node->Info.Caption = exists ? HexId(i % 0x4000) : HexId(i % 0x4000) + Unused;
         node->Info.NodeType = stArt;
         node->Info.ID = i;
         if (i % 255 == 0)
             advanceProgress(255);
     }
+    qCInfo(lcShell).noquote()
+        << QStringLiteral("loaded art: %1 and %2, %3 of %4 entries used").arg(dataPath, indexPath).arg(used).arg(ArtCount);
 }
 
 void TfrmMain::LoadGumps(const QString &dataPath, const QString &indexPath)
@@ -257,14 +266,19 @@ void TfrmMain::LoadGumps(const QString &dataPath, const QString &indexPath)
         groups.push_back(batch.addGroup(0, groupCaption(g * GroupSize, g * GroupSize + GroupSize - 1)));
         groups.back()->Children.reserve(GroupSize);
     }
+    int used = 0;
     for (int i = 0; i < GumpCount; ++i) {
         TMulNode *node = groups[size_t(i / GroupSize)]->AddChild();
-        node->Info.Caption = provider->Exists(i) ? HexId(i) : HexId(i) + Unused;
+        const bool exists = provider->Exists(i);
+        used += exists;
+        node->Info.Caption = exists ? HexId(i) : HexId(i) + Unused;
         node->Info.NodeType = stGump;
         node->Info.ID = i;
         if (i % 255 == 0)
             advanceProgress(255);
     }
+    qCInfo(lcShell).noquote()
+        << QStringLiteral("loaded gumps: %1 and %2, %3 of %4 entries used").arg(dataPath, indexPath).arg(used).arg(GumpCount);
 }
 
 void TfrmMain::LoadTextures(const QString &dataPath, const QString &indexPath)
@@ -278,13 +292,18 @@ void TfrmMain::LoadTextures(const QString &dataPath, const QString &indexPath)
     const TProgressReset resetProgress(pbProgress);
     // Textures hang directly under their category: the batch's "groups" are the entries.
     TNodeBatch batch(vstMuls->Model(), {m_nodeTextures});
+    int used = 0;
     for (int i = 0; i < TextureCount; ++i) {
-        TMulNode *node = batch.addGroup(0, provider->Exists(i) ? HexId(i) : HexId(i) + Unused);
+        const bool exists = provider->Exists(i);
+        used += exists;
+        TMulNode *node = batch.addGroup(0, exists ? HexId(i) : HexId(i) + Unused);
         node->Info.NodeType = stTexture;
         node->Info.ID = i;
         if (i % 255 == 0)
             advanceProgress(255);
     }
+    qCInfo(lcShell).noquote()
+        << QStringLiteral("loaded textures: %1 and %2, %3 of %4 entries used").arg(dataPath, indexPath).arg(used).arg(TextureCount);
 }
 
 void TfrmMain::LoadTiledata(const QString &path)
@@ -311,16 +330,22 @@ void TfrmMain::LoadTiledata(const QString &path)
             advanceProgress(1);
         }
     }
+    qCInfo(lcShell).noquote() << QStringLiteral("loaded tile data: %1, %2 land and %3 static records")
+                                     .arg(path)
+                                     .arg(TTileDataProvider::LandCount)
+                                     .arg(TTileDataProvider::StaticCount);
 }
 
 void TfrmMain::LoadHues(const QString &path)
 {
     MulManager->SetHueProvider(new THueProvider(path, readOnly()));
+    qCInfo(lcShell).noquote() << QStringLiteral("loaded hues: %1").arg(path);
 }
 
 void TfrmMain::LoadRadarCol(const QString &path)
 {
     MulManager->SetRadarProvider(new TRadarProvider(path, readOnly()));
+    qCInfo(lcShell).noquote() << QStringLiteral("loaded radar colours: %1").arg(path);
 }
 
 void TfrmMain::OnBlockChanged(TMulBlock *block)

@@ -2,6 +2,7 @@
 #include "UOptions.h"
 
 #include "DataFile.h"
+#include "UPathEdit.h"
 #include "UPaths.h"
 #include "UWindowing.h"
 
@@ -56,7 +57,12 @@ void TfrmOptions::createGui()
     vleGeneralPaths->verticalHeader()->hide();
     vleGeneralPaths->setColumnWidth(0, 95);
     vleGeneralPaths->setColumnWidth(1, 308);
-    vleGeneralPaths->horizontalHeader()->setStretchLastSection(true);
+    // The path column takes what the page has left, so the ellipsis buttons
+    // never slide behind a horizontal scroll bar; long paths are elided.
+    vleGeneralPaths->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Fixed);
+    vleGeneralPaths->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
+    vleGeneralPaths->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    vleGeneralPaths->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     vleGeneralPaths->setSelectionMode(QAbstractItemView::SingleSelection);
     auto *pageLayout = new QVBoxLayout(nbpGeneralPaths);
     pageLayout->setContentsMargins(0, 0, 0, 0);
@@ -95,7 +101,7 @@ void TfrmOptions::fillPaths()
 
         // The cell widgets are owned by the grid and go with the dialog.
         auto *cell = new QWidget;
-        auto *edit = new QLineEdit(m_dataFile ? m_dataFile->ReadString(PathsSection, key) : QString(), cell);
+        auto *edit = new TPathEdit(m_dataFile ? m_dataFile->ReadString(PathsSection, key) : QString(), cell);
         edit->setObjectName(QStringLiteral("ed") + key);
         edit->setFrame(false);
         auto *ellipsis = new QToolButton(cell);

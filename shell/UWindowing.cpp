@@ -168,6 +168,11 @@ QStringList OpenFileNames(QWidget *parent, const QString &title, const QString &
     return chosen.isEmpty() ? QStringList() : chosen.split(u'\n', Qt::SkipEmptyParts);
 }
 
+bool HasMessageHandler()
+{
+    return static_cast<bool>(messageHandler());
+}
+
 TMessageHandler SetMessageHandler(TMessageHandler handler)
 {
     return std::exchange(messageHandler(), std::move(handler));

@@ -51,6 +51,8 @@ using TFileDialogHandler =
     std::function<QString(TFileDialogKind kind, const QString &title, const QString &filter, const QString &initial)>;
 using TInputHandler = std::function<bool(const QString &title, const QString &prompt, QString &value)>;
 TMessageHandler SetMessageHandler(TMessageHandler handler);
+// True while a replacement for the message boxes is installed.
+bool HasMessageHandler();
 TFileDialogHandler SetFileDialogHandler(TFileDialogHandler handler);
 TInputHandler SetInputHandler(TInputHandler handler);
 

@@ -2,6 +2,7 @@
 #include "UPatchProgram.h"
 
 #include "UBinaryIO.h"
+#include "ULogCategories.h"
 #include "UMulError.h"
 #include "USaveFileStream.h"
 #include "UStream.h"
@@ -68,6 +69,10 @@ void CreatePatchProgram(const QString &verdataPath, const QString &targetPath, c
     WriteInt32(target, s);
     target.Commit();
     MakeExecutable(targetPath);
+    qCInfo(lcVerdata).noquote() << QStringLiteral("wrote patch program %1 from %2: %3 bytes of program, %4 bytes of verdata")
+                                       .arg(targetPath, verdataPath)
+                                       .arg(s)
+                                       .arg(verdataSize);
 }
 
 void ExportPatchProgram(const QString &targetPath, const std::vector<TVerdataIndex *> &headers,
@@ -81,6 +86,7 @@ void ExportPatchProgram(const QString &targetPath, const std::vector<TVerdataInd
     WriteInt32(target, s);
     target.Commit();
     MakeExecutable(targetPath);
+    qCInfo(lcVerdata).noquote() << QStringLiteral("wrote patch program %1: %2 entries").arg(targetPath).arg(headers.size());
 }
 
 void SaveVerdataFile(const QString &path, const std::vector<TVerdataIndex *> &headers, const std::vector<const TMulBlock *> &entries,
@@ -90,4 +96,5 @@ void SaveVerdataFile(const QString &path, const std::vector<TVerdataIndex *> &he
     WriteVerdataBlock(target, headers, entries,
                       progress ? [&](int count, int done) { progress(count, done); } : std::function<void(int, int)>());
     target.Commit();
+    qCInfo(lcVerdata).noquote() << QStringLiteral("saved verdata file %1: %2 entries").arg(path).arg(headers.size());
 }

@@ -5,6 +5,7 @@
 #include "UArt.h"
 #include "UArtProvider.h"
 #include "UData.h"
+#include "UErrorDialog.h"
 #include "UFormManager.h"
 #include "UMain.h"
 #include "UMulError.h"
@@ -12,6 +13,7 @@
 #include "UMulFilesTree.h"
 #include "UMulManager.h"
 #include "UOptions.h"
+#include "UPathEdit.h"
 #include "UProgress.h"
 #include "USplashScreen.h"
 #include "UTileDataProvider.h"
@@ -28,6 +30,7 @@
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QStandardPaths>
 #include <QTableWidget>
@@ -147,6 +150,11 @@ private slots:
         SetMessageHandler([](TMessageKind kind, const QString &, const QString &text, TMessageButtons) {
             messages.append({kind, text});
             return answer;
+        });
+        // Errors no handler caught reach the error dialog; here they count as shown messages.
+        TfrmError::SetReportHandler([](const TErrorReport &report) {
+            messages.append({TMessageKind::Error, report.Message});
+            return TErrorAction::Continue;
         });
     }
     void init()
@@ -444,6 +452,38 @@ private slots:
             QCOMPARE(records[i + 1].name, PathKeys[i]);
         QCOMPARE(settings.ReadString(QStringLiteral("Paths"), QStringLiteral("TiledataMul")), QStringLiteral("/picked/tiledata.mul"));
         QCOMPARE(settings.ReadString(QStringLiteral("Paths"), QStringLiteral("HuesMul")), QStringLiteral("/x/Hues.mul"));
+    }
+
+    void optionsDialogElidesLongPaths()
+    {
+        QTemporaryDir dir;
+        TDataFile settings(dir.filePath(QStringLiteral("t.dat")));
+        const QString longPath =
+            QStringLiteral("/home/player/games/ultima online/client installations/") + QString(80, u'x') + QStringLiteral("/Art.mul");
+        settings.WriteString(QStringLiteral("Paths"), QStringLiteral("ArtMul"), longPath);
+        TfrmOptions options(&settings);
+        options.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&options));
+        QTableWidget *grid = options.vleGeneralPaths;
+        // Every ellipsis button lies inside the visible part of the grid; no horizontal scrolling.
+        QVERIFY(!grid->horizontalScrollBar()->isVisible());
+        for (const QString &key : PathKeys) {
+            auto *button = options.findChild<QToolButton *>(QStringLiteral("btnEllipsis") + key);
+            const QRect onViewport(button->mapTo(grid->viewport(), QPoint(0, 0)), button->size());
+            QVERIFY2(grid->viewport()->rect().contains(onViewport), qPrintable(key));
+        }
+        // The whole path stays the value and the tooltip; only the display is shortened, in the middle.
+        auto *edit = qobject_cast<TPathEdit *>(options.PathEdit(QStringLiteral("ArtMul")));
+        QVERIFY(edit);
+        QCOMPARE(edit->text(), longPath);
+        QCOMPARE(edit->toolTip(), longPath);
+        const QString shown = edit->DisplayedText();
+        QVERIFY2(shown.contains(QChar(0x2026)), qPrintable(shown));
+        QVERIFY(shown.startsWith(QStringLiteral("/home/")));
+        QVERIFY(shown.endsWith(QStringLiteral("Art.mul")));
+        edit->setText(QStringLiteral("/short/Art.mul"));
+        QCOMPARE(edit->toolTip(), QStringLiteral("/short/Art.mul"));
+        QCOMPARE(edit->DisplayedText(), QStringLiteral("/short/Art.mul"));
     }
 
     void optionsOkReloadsProviders()
@@ -850,14 +890,14 @@ private slots:
         QCOMPARE(opened, 2);
         QCOMPARE(frmMain->mdiClient->subWindowList().size(), 2);
 
-        // The Window menu lists the children below Cascade and Tile.
+        // The Window menu lists the children below Cascade, Tile and Log.
         auto *windowMenu = frmMain->findChild<QMenu *>(QStringLiteral("tbmWindow"));
         emit windowMenu->aboutToShow();
         QStringList entries;
         for (QAction *action : windowMenu->actions())
             entries << action->text();
-        QCOMPARE(entries, (QStringList{QStringLiteral("&Cascade"), QStringLiteral("&Tile"), QString(), QStringLiteral("Gumps 1"),
-                                       QStringLiteral("Gumps 2")}));
+        QCOMPARE(entries, (QStringList{QStringLiteral("&Cascade"), QStringLiteral("&Tile"), QString(), QStringLiteral("&Log"), QString(),
+                                       QStringLiteral("Gumps 1"), QStringLiteral("Gumps 2")}));
         // A maximised child puts its buttons on the menu bar.
         frmMain->mdiClient->subWindowList().constFirst()->showMaximized();
         QTRY_VERIFY(frmMain->menuBar()->cornerWidget(Qt::TopRightCorner));

@@ -1,0 +1,35 @@
+// The files of a facet chosen for editing: implied names, facet numbers and the size check.
+#pragma once
+
+#include <QString>
+#include <optional>
+
+struct TFacetFiles
+{
+    QString Map;
+    QString Statics;
+    QString StaIdx;
+};
+
+// The statics and index files a map file implies: "map" in the file name
+// (never in the folder part) is replaced by "statics" and "staidx" without
+// regard to letter case, and the spelling that exists in the folder is
+// taken. Empty unless both exist and neither is the map file itself.
+std::optional<TFacetFiles> ImpliedByMapFile(const QString &mapFile);
+// The index file a statics file implies ("statics" replaced by "staidx"),
+// when it exists and is not the statics file itself.
+std::optional<QString> ImpliedByStaticsFile(const QString &staticsFile);
+
+// The last character of the file name without its extension as a digit,
+// or -1 ("map2.mul" gives 2).
+int FacetNumberOfFile(const QString &path);
+
+enum class TFacetFilesCheck {
+    Ok,
+    Missing,  // at least one of the three files does not exist
+    Mismatch, // map or index length does not fit the size
+};
+
+// Compares the map and index lengths with widthBlocks x heightBlocks blocks
+// (196 and 12 bytes each); the statics data file only has to exist.
+TFacetFilesCheck CheckFacetFiles(const TFacetFiles &files, int widthBlocks, int heightBlocks);
