@@ -63,6 +63,11 @@ TfrmNewWearableWizard::~TfrmNewWearableWizard()
     }
 }
 
+QSize TfrmNewWearableWizard::sizeHint() const
+{
+    return minimumSize();
+}
+
 QWidget *TfrmNewWearableWizard::CurrentPage() const
 {
     return jvwNewWearable->currentWidget();

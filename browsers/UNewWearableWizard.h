@@ -30,6 +30,8 @@ public:
     ~TfrmNewWearableWizard() override;
 
     QWidget *CurrentPage() const;
+    // The fixed client area, whatever the pages' texts would like.
+    QSize sizeHint() const override;
     const TWearablePieces &Pieces() const { return m_pieces; }
 
     // The wizard control: header, pages and button bar.

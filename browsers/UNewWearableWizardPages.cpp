@@ -119,6 +119,7 @@ QWidget *TfrmNewWearableWizard::createHeader()
     lblSubtitle = new QLabel(header);
     lblSubtitle->setObjectName(QStringLiteral("lblSubtitle"));
     lblSubtitle->setIndent(12);
+    lblSubtitle->setWordWrap(true);
     layout->addWidget(lblTitle);
     layout->addWidget(lblSubtitle);
     return header;
@@ -259,24 +260,43 @@ void TfrmNewWearableWizard::createSelectAnimPage()
                                                  "You can, however, explicitly specify that you want to link the gumps to another AnimID."),
                                   wpSelectAnim));
     auto *row = new QHBoxLayout;
-    auto *left = new QFormLayout;
-    edAnimID = new TTileNumberEdit(QStringLiteral("edAnimID"), Wearable::MaxAnimID, true, wpSelectAnim);
-    left->addRow(QStringLiteral("Animation ID:"), edAnimID);
-    edAnimMaleGumpID = new QLineEdit(QStringLiteral("$C350"), wpSelectAnim);
+    // Captions above their boxes keep the column narrow, so the gump fields get the room.
+    auto *leftPanel = new QWidget(wpSelectAnim);
+    leftPanel->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    auto *left = new QVBoxLayout(leftPanel);
+    left->setContentsMargins(0, 0, 0, 0);
+    left->setSpacing(2);
+    const auto captioned = [leftPanel, left](const QString &caption, QWidget *box, bool sideBySide) {
+        auto *label = new QLabel(caption, leftPanel);
+        label->setBuddy(box);
+        box->setFixedWidth(70);
+        if (!sideBySide) {
+            left->addWidget(label);
+            left->addWidget(box);
+            return;
+        }
+        auto *line = new QHBoxLayout;
+        line->addWidget(label);
+        line->addWidget(box);
+        line->addStretch(1);
+        left->addLayout(line);
+    };
+    edAnimID = new TTileNumberEdit(QStringLiteral("edAnimID"), Wearable::MaxAnimID, true, leftPanel);
+    captioned(QStringLiteral("Animation ID:"), edAnimID, true);
+    edAnimMaleGumpID = new QLineEdit(QStringLiteral("$C350"), leftPanel);
     edAnimMaleGumpID->setObjectName(QStringLiteral("edAnimMaleGumpID"));
-    edAnimFemaleGumpID = new QLineEdit(QStringLiteral("$EA60"), wpSelectAnim);
+    edAnimFemaleGumpID = new QLineEdit(QStringLiteral("$EA60"), leftPanel);
     edAnimFemaleGumpID->setObjectName(QStringLiteral("edAnimFemaleGumpID"));
-    for (QLineEdit *e : {edAnimMaleGumpID, edAnimFemaleGumpID}) {
+    for (QLineEdit *e : {edAnimMaleGumpID, edAnimFemaleGumpID})
         e->setReadOnly(true);
-        e->setFixedWidth(70);
-    }
-    edAnimID->setFixedWidth(70);
-    left->addRow(QStringLiteral("Resulting GumpID for male:"), edAnimMaleGumpID);
-    left->addRow(QStringLiteral("Resulting GumpID for female:"), edAnimFemaleGumpID);
-    cbAnimIDLink = new QCheckBox(QStringLiteral("Link to another AnimID"), wpSelectAnim);
+    left->addSpacing(4);
+    captioned(QStringLiteral("Resulting GumpID for male:"), edAnimMaleGumpID, false);
+    captioned(QStringLiteral("Resulting GumpID for female:"), edAnimFemaleGumpID, false);
+    left->addSpacing(6);
+    cbAnimIDLink = new QCheckBox(QStringLiteral("Link to another AnimID"), leftPanel);
     cbAnimIDLink->setObjectName(QStringLiteral("cbAnimIDLink"));
-    left->addRow(cbAnimIDLink);
-    row->addLayout(left);
+    left->addWidget(cbAnimIDLink);
+    row->addWidget(leftPanel, 0, Qt::AlignTop);
 
     const auto gumpGroup = [this](const QString &name, const QString &caption, TWearableDropField *&field, const QString &fieldName) {
         auto *group = new QGroupBox(caption, wpSelectAnim);
@@ -369,7 +389,6 @@ void TfrmNewWearableWizard::createSummaryPage()
         l->setContentsMargins(4, 2, 4, 4);
         field = new TWearableDropField(fieldName, box);
         field->setAcceptDrops(false);
-        field->setFrameShape(QFrame::NoFrame);
         l->addWidget(field);
         pictures->addWidget(box, 1);
         return box;

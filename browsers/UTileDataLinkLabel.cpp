@@ -33,8 +33,10 @@ void TTileDataLinkLabel::changeEvent(QEvent *event)
 
 void TTileDataLinkLabel::updateLook()
 {
+    // Only the enabled groups take the link colour; a disabled link greys like any label.
     QPalette p = palette();
-    p.setColor(QPalette::WindowText, isEnabled() ? p.color(QPalette::Link) : p.color(QPalette::Disabled, QPalette::WindowText));
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
+        p.setColor(group, QPalette::WindowText, p.color(group, QPalette::Link));
     setPalette(p);
     setCursor(isEnabled() ? Qt::PointingHandCursor : Qt::ArrowCursor);
 }

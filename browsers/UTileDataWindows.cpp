@@ -8,9 +8,25 @@
 #include "UTiledata.h"
 #include "UWindowing.h"
 
+#include <QMdiArea>
 #include <QMdiSubWindow>
 
 namespace {
+
+// A child window of the frame like AddChildWindow makes, with the caption
+// buttons given; the flags go in before the frame is first shown, as the
+// frame lays itself out from them.
+void showFramed(TfrmMain *owner, QWidget *window, Qt::WindowFlags buttons)
+{
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    QMdiSubWindow *frame = owner->mdiClient->addSubWindow(window, Qt::SubWindow | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | buttons);
+    frame->setAttribute(Qt::WA_DeleteOnClose);
+    frame->show();
+    // In an area smaller than the window the placement pushes it past the
+    // left or top edge; keep its caption and left side reachable.
+    if (frame->x() < 0 || frame->y() < 0)
+        frame->move(qMax(0, frame->x()), qMax(0, frame->y()));
+}
 
 void openTileDataEditor(TfrmMain *owner, TMulBlock *block)
 {
@@ -20,23 +36,14 @@ void openTileDataEditor(TfrmMain *owner, TMulBlock *block)
         ReleaseBlock(block);
         return;
     }
-    auto *editor = new TfrmTileDataEditor(owner, entry);
-    QMdiSubWindow *frame = owner->AddChildWindow(editor);
     // A tool-window frame: no maximising, sized to its controls.
-    frame->setWindowFlags(Qt::SubWindow | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-    frame->adjustSize();
-    frame->show();
+    showFramed(owner, new TfrmTileDataEditor(owner, entry), Qt::WindowCloseButtonHint);
 }
 
 void openNewWearableWizard(TfrmMain *owner)
 {
-    auto *wizard = new TfrmNewWearableWizard;
-    QMdiSubWindow *frame = owner->AddChildWindow(wizard);
     // A fixed single border with minimise and close buttons only.
-    frame->setWindowFlags(Qt::SubWindow | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                          Qt::WindowCloseButtonHint);
-    frame->adjustSize();
-    frame->show();
+    showFramed(owner, new TfrmNewWearableWizard, Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
 }
 
 } // namespace

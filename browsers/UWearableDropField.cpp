@@ -56,6 +56,9 @@ void TWearableDropField::paintEvent(QPaintEvent *)
         target.moveCenter(inner.center());
         p.drawImage(target, m_picture);
     }
+    // The dotted frame marks a place to drop on; a picture only shown has none.
+    if (!acceptDrops())
+        return;
     QPen pen(palette().color(QPalette::WindowText));
     pen.setStyle(Qt::DotLine);
     p.setPen(pen);

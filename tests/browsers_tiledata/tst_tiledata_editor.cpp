@@ -405,6 +405,10 @@ private slots:
         TfrmNewWearableWizard *wizard = wizards.constFirst();
         QCOMPARE(wizard->windowTitle(), QStringLiteral("Add new Wearable"));
         QCOMPARE(wizard->size(), QSize(521, 359));
+        // The frame holds the wizard without room to spare, inside the frame window.
+        const QRect frame = wizard->parentWidget()->geometry();
+        QVERIFY(frame.left() >= 0 && frame.top() >= 0);
+        QVERIFY2(frame.width() - wizard->width() < 20, qPrintable(QString::number(frame.width())));
         QCOMPARE(wizard->CurrentPage(), wizard->wpWelcome);
         QCOMPARE(wizard->lblTitle->text(), QStringLiteral("Add new Wearable"));
         QVERIFY(!wizard->btnBack->isEnabled());
