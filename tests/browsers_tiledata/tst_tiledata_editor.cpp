@@ -392,6 +392,25 @@ private slots:
         QCOMPARE(tiles()->StaticTiles(0x10)->TileName, name);
     }
 
+    void okAfterReloadReportsAndKeepsTheEditor()
+    {
+        TRun run;
+        QPointer<TfrmTileDataEditor> editor = openFromTree(0x4010);
+        QVERIFY(editor);
+        retype(editor->edTileName, QStringLiteral("kept"));
+        // The settings dialog's OK reloads every provider: the record's owner is gone.
+        frmMain->LoadProviders();
+        const QByteArray before = readFile(run.TileDataPath());
+        QTest::mouseClick(editor->btnOk, Qt::LeftButton);
+        QCOMPARE(Messages().Texts.size(), 1);
+        QCOMPARE(Messages().Kinds.constFirst(), Windowing::TMessageKind::Error);
+        QVERIFY(editor);
+        QCOMPARE(editor->edTileName->text(), QStringLiteral("kept"));
+        QCOMPARE(readFile(run.TileDataPath()), before);
+        QTest::mouseClick(editor->btnCancel, Qt::LeftButton);
+        QTRY_VERIFY(!editor);
+    }
+
     void wizardCommandOpensIndependentWizards()
     {
         TRun run;
