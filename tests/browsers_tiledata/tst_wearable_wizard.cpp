@@ -451,9 +451,25 @@ private slots:
         QVERIFY(wizard->gbAnimIDReplacement->isHidden());
         QCOMPARE(wizard->lbFinish->GetSelectedType(), 0);
         QCOMPARE(wizard->lbFinish->GetSelectedBlock(), -1);
+
+        // A gump editor still open when the wizard goes keeps a copy that no longer calls back.
+        QTest::mouseClick(wizard->btnBack, Qt::LeftButton);
+        QTest::mouseClick(wizard->btnBack, Qt::LeftButton);
+        QCOMPARE(wizard->CurrentPage(), wizard->wpSelectAnim);
+        TMulBlock *edited = nullptr;
+        TfrmMain::RegisterEntryEditor(stGump, [&edited](TfrmMain *, TMulBlock *block) { edited = block; });
+        QTest::mouseDClick(wizard->imgMaleGump, Qt::LeftButton);
+        TfrmMain::RegisterEntryEditor(stGump, nullptr);
+        QVERIFY(edited);
+        QCOMPARE(edited->ID, 50000);
+        QVERIFY(!wizard->isEnabled());
+        QVERIFY(Messages().Texts.isEmpty());
         qobject_cast<QMdiSubWindow *>(wizard->parentWidget())->close();
         QTRY_VERIFY(!wizard);
-        QVERIFY(Messages().Texts.isEmpty());
+        QCOMPARE(Messages().Texts, QStringList{QStringLiteral("Do you really want to cancel that wizard?")});
+        QVERIFY(!edited->OnChanged);
+        edited->Changed();
+        ReleaseBlock(edited);
     }
 };
 
