@@ -1,0 +1,294 @@
+// The tile data editor window.
+#include "UTileDataEditor.h"
+
+#include "UApplication.h"
+#include "UMain.h"
+#include "UMulManager.h"
+#include "UQualityMenu.h"
+#include "USelectedItem.h"
+#include "UTexmapProvider.h"
+#include "UTileDataFlags.h"
+#include "UTileDataLinkLabel.h"
+#include "UTileDataName.h"
+#include "UTileNumberEdit.h"
+#include "UTiledata.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QValidator>
+
+namespace {
+
+// Refuses what the record cannot store: over 20 characters, NUL, or
+// characters outside Latin-1.
+class TTileNameValidator : public QValidator
+{
+public:
+    using QValidator::QValidator;
+    State validate(QString &input, int &) const override { return TileDataName::IsStorable(input) ? Acceptable : Invalid; }
+};
+
+} // namespace
+
+TfrmTileDataEditor::TfrmTileDataEditor(TfrmMain *owner, TTileData *entry)
+    : m_owner(owner)
+    , m_entry(entry)
+    , m_land(dynamic_cast<TLandTileData *>(entry))
+    , m_static(dynamic_cast<TStaticTileData *>(entry))
+{
+    setObjectName(QStringLiteral("frmTileDataEditor"));
+    createGui();
+    fill();
+}
+
+TfrmTileDataEditor::~TfrmTileDataEditor()
+{
+    ReleaseBlock(m_entry);
+}
+
+void TfrmTileDataEditor::createGui()
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(8, 8, 8, 8);
+    layout->setSpacing(6);
+
+    auto *nameRow = new QHBoxLayout;
+    auto *nameLabel = new QLabel(QStringLiteral("Tile Name:"), this);
+    edTileName = new QLineEdit(this);
+    edTileName->setObjectName(QStringLiteral("edTileName"));
+    edTileName->setMaxLength(TileDataName::MaxLength);
+    edTileName->setValidator(new TTileNameValidator(edTileName));
+    nameLabel->setBuddy(edTileName);
+    nameRow->addWidget(nameLabel);
+    nameRow->addWidget(edTileName, 1);
+    layout->addLayout(nameRow);
+
+    layout->addWidget(createFields());
+    layout->addWidget(createFlags());
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    btnOk = new QPushButton(QStringLiteral("OK"), this);
+    btnOk->setObjectName(QStringLiteral("btnOk"));
+    btnOk->setDefault(true);
+    btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
+    btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    for (QPushButton *b : {btnOk, btnCancel}) {
+        b->setFixedSize(75, 25);
+        buttons->addWidget(b);
+    }
+    layout->addLayout(buttons);
+
+    connect(btnOk, &QPushButton::clicked, this, &TfrmTileDataEditor::btnOkClick);
+    connect(btnCancel, &QPushButton::clicked, this, &TfrmTileDataEditor::btnCancelClick);
+    connect(lblTextureID, &TTileDataLinkLabel::Clicked, this, &TfrmTileDataEditor::lblTextureIDClick);
+    connect(lblQuality, &TTileDataLinkLabel::Clicked, this, &TfrmTileDataEditor::lblQualityClick);
+    connect(edAnimID, &QSpinBox::valueChanged, this, &TfrmTileDataEditor::updateGumpLabels);
+    connect(pmQuality, &QMenu::aboutToShow, this, &TfrmTileDataEditor::updateQualityChecks);
+    connect(pmQuality, &TQualityMenu::QualityChosen, edQuality, &QSpinBox::setValue);
+    // The edit's own context menu is the quality menu.
+    edQuality->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(edQuality, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &pos) { lblQualityClick(edQuality->mapToGlobal(pos)); });
+}
+
+QWidget *TfrmTileDataEditor::createFields()
+{
+    auto *panel = new QWidget(this);
+    auto *grid = new QGridLayout(panel);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setHorizontalSpacing(8);
+    grid->setVerticalSpacing(4);
+    pmQuality = new TQualityMenu(this);
+
+    lblTextureID = new TTileDataLinkLabel(QStringLiteral("lblTextureID"), QStringLiteral("Texture ID:"), panel);
+    lblTextureID->setToolTip(QStringLiteral("Goto Texmap Entry"));
+    edTextureID = new TTileNumberEdit(QStringLiteral("edTextureID"), 4095, true, panel);
+    lblQuality = new TTileDataLinkLabel(QStringLiteral("lblQuality"), QStringLiteral("Quality:"), panel);
+
+    // Two columns of caption and edit, in the record's field order.
+    struct TField
+    {
+        QWidget *Label;
+        TTileNumberEdit *&Edit;
+        const char16_t *Name;
+        int Maximum;
+        bool Hex;
+    };
+    const auto label = [panel](const char16_t *caption) { return new QLabel(QString::fromUtf16(caption), panel); };
+    const TField fields[] = {
+        {label(u"Weight:"), edWeight, u"edWeight", 255, false},         {lblQuality, edQuality, u"edQuality", 255, false},
+        {label(u"Unknown1:"), edUnknown1, u"edUnknown1", 65535, false}, {label(u"Unknown2:"), edUnknown2, u"edUnknown2", 255, false},
+        {label(u"Quantity:"), edQuantity, u"edQuantity", 255, false},   {label(u"Anim ID:"), edAnimID, u"edAnimID", 9999, true},
+        {label(u"Unknown3:"), edUnknown3, u"edUnknown3", 255, false},   {label(u"Hue:"), edHue, u"edHue", 255, false},
+        {label(u"Unknown4:"), edUnknown4, u"edUnknown4", 65535, false}, {label(u"Height:"), edHeight, u"edHeight", 255, false},
+    };
+
+    grid->addWidget(lblTextureID, 0, 0);
+    grid->addWidget(edTextureID, 0, 1);
+    const int rows = 5;
+    int i = 0;
+    for (const TField &f : fields) {
+        f.Edit = new TTileNumberEdit(QString::fromUtf16(f.Name), f.Maximum, f.Hex, panel);
+        if (auto *l = qobject_cast<QLabel *>(f.Label))
+            l->setBuddy(f.Edit);
+        const int row = 1 + i % rows;
+        const int column = (i / rows) * 2;
+        grid->addWidget(f.Label, row, column);
+        grid->addWidget(f.Edit, row, column + 1);
+        m_staticControls << f.Label << f.Edit;
+        ++i;
+    }
+
+    auto *gumpCaption = new QLabel(QStringLiteral("Gump IDs:"), panel);
+    lblGumpIDM = new QLabel(QStringLiteral("Male:"), panel);
+    lblGumpIDM->setObjectName(QStringLiteral("lblGumpIDM"));
+    lblGumpIDF = new QLabel(QStringLiteral("Female:"), panel);
+    lblGumpIDF->setObjectName(QStringLiteral("lblGumpIDF"));
+    grid->addWidget(gumpCaption, 0, 4);
+    grid->addWidget(lblGumpIDM, 1, 4);
+    grid->addWidget(lblGumpIDF, 2, 4);
+    grid->setColumnMinimumWidth(4, 90);
+    grid->setColumnStretch(1, 1);
+    grid->setColumnStretch(3, 1);
+    m_staticControls << gumpCaption << lblGumpIDM << lblGumpIDF;
+    return panel;
+}
+
+QWidget *TfrmTileDataEditor::createFlags()
+{
+    auto *group = new QGroupBox(QStringLiteral("Flags"), this);
+    group->setObjectName(QStringLiteral("gbFlags"));
+    auto *grid = new QGridLayout(group);
+    grid->setHorizontalSpacing(12);
+    grid->setVerticalSpacing(2);
+    const int rows = 8;
+    for (const TTileDataFlagInfo &flag : TileDataFlags::All()) {
+        auto *box = new QCheckBox(QString::fromLatin1(flag.Caption), group);
+        box->setObjectName(QStringLiteral("cb") + QString::fromLatin1(flag.Key));
+        grid->addWidget(box, flag.Bit % rows, flag.Bit / rows);
+        FlagBoxes << box;
+    }
+    return group;
+}
+
+void TfrmTileDataEditor::fill()
+{
+    const QString name = m_entry ? TileDataName::ToText(m_entry->TileName) : QString();
+    setWindowTitle((m_land ? QStringLiteral("Land: ") : QStringLiteral("Static: ")) + name);
+    edTileName->setText(name);
+
+    const bool land = m_land != nullptr;
+    lblTextureID->setEnabled(land);
+    edTextureID->setEnabled(land);
+    for (QWidget *w : std::as_const(m_staticControls))
+        w->setEnabled(!land);
+    // The link needs somewhere to go.
+    lblTextureID->setEnabled(land && MulManager && MulManager->TexmapProvider() && TfrmMain::EntryEditor(stTexture));
+    if (m_land)
+        edTextureID->SetStoredValue(m_land->TextureID);
+    if (m_static) {
+        edWeight->SetStoredValue(m_static->Weight);
+        edQuality->SetStoredValue(m_static->Quality);
+        edUnknown1->SetStoredValue(m_static->Unknown1);
+        edUnknown2->SetStoredValue(m_static->Unknown2);
+        edQuantity->SetStoredValue(m_static->Quantity);
+        edAnimID->SetStoredValue(m_static->AnimID);
+        edUnknown3->SetStoredValue(m_static->Unknown3);
+        edHue->SetStoredValue(m_static->Hue);
+        edUnknown4->SetStoredValue(m_static->Unknown4);
+        edHeight->SetStoredValue(m_static->Height);
+    }
+    const quint64 flags = m_entry ? m_entry->Flags : 0;
+    for (const TTileDataFlagInfo &flag : TileDataFlags::All())
+        FlagBoxes[flag.Bit]->setChecked(TileDataFlags::IsSet(flags, flag.Bit));
+    updateGumpLabels();
+}
+
+void TfrmTileDataEditor::updateGumpLabels()
+{
+    const int anim = edAnimID->value();
+    if (anim == 0) {
+        lblGumpIDM->clear();
+        lblGumpIDF->clear();
+        return;
+    }
+    lblGumpIDM->setText(QStringLiteral("Male: ") + HexId(anim + 50000));
+    lblGumpIDF->setText(QStringLiteral("Female: ") + HexId(anim + 60000));
+}
+
+void TfrmTileDataEditor::updateQualityChecks()
+{
+    pmQuality->SetQuality(edQuality->value());
+}
+
+void TfrmTileDataEditor::lblQualityClick(const QPoint &globalPos)
+{
+    if (!edQuality->isEnabled())
+        return;
+    pmQuality->popup(globalPos);
+}
+
+void TfrmTileDataEditor::lblTextureIDClick()
+{
+    const TfrmMain::TEntryEditorFactory *editor = TfrmMain::EntryEditor(stTexture);
+    if (!m_land || !editor || !MulManager || !MulManager->TexmapProvider())
+        return;
+    try {
+        (*editor)(m_owner, MulManager->TexmapProvider()->GetBlock(edTextureID->value()));
+    } catch (...) {
+        TApplication::ShowCurrentException();
+    }
+}
+
+void TfrmTileDataEditor::writeBack()
+{
+    QList<int> checked;
+    for (const TTileDataFlagInfo &flag : TileDataFlags::All()) {
+        if (FlagBoxes[flag.Bit]->isChecked())
+            checked << flag.Bit;
+    }
+    const QByteArray name = TileDataName::FromText(edTileName->text(), m_entry->TileName);
+    const quint64 flags = TileDataFlags::FromBits(m_entry->Flags, checked);
+    m_entry->TileName = name;
+    if (m_land) {
+        m_land->TextureID = quint16(edTextureID->value());
+    } else if (m_static) {
+        m_static->Weight = quint8(edWeight->value());
+        m_static->Quality = quint8(edQuality->value());
+        m_static->Unknown1 = quint16(edUnknown1->value());
+        m_static->Unknown2 = quint8(edUnknown2->value());
+        m_static->Quantity = quint8(edQuantity->value());
+        m_static->AnimID = quint16(edAnimID->value());
+        m_static->Unknown3 = quint8(edUnknown3->value());
+        m_static->Hue = quint8(edHue->value());
+        m_static->Unknown4 = quint16(edUnknown4->value());
+        m_static->Height = quint8(edHeight->value());
+    }
+    m_entry->Flags = static_cast<decltype(m_entry->Flags)>(flags);
+}
+
+void TfrmTileDataEditor::btnOkClick()
+{
+    if (!m_entry)
+        return;
+    // A failed save keeps the window and its values, so nothing typed is lost.
+    try {
+        writeBack();
+        m_entry->Changed();
+    } catch (...) {
+        TApplication::ShowCurrentException();
+        return;
+    }
+    CloseTileDataWindow(this);
+}
+
+void TfrmTileDataEditor::btnCancelClick()
+{
+    CloseTileDataWindow(this);
+}

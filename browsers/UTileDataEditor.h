@@ -1,0 +1,71 @@
+// The tile data editor: one land or static record, its name, fields and flags.
+#pragma once
+
+#include <QWidget>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class TfrmMain;
+class TLandTileData;
+class TQualityMenu;
+class TStaticTileData;
+class TTileData;
+class TTileDataLinkLabel;
+class TTileNumberEdit;
+
+// Edits the record it is given and owns it: "OK" writes the fields back and
+// calls the record's OnChanged (its owner saves it); the record is released
+// once, when the window is destroyed.
+class TfrmTileDataEditor : public QWidget
+{
+    Q_OBJECT
+public:
+    TfrmTileDataEditor(TfrmMain *owner, TTileData *entry);
+    ~TfrmTileDataEditor() override;
+
+    void btnOkClick();
+    void btnCancelClick();
+    void lblTextureIDClick();
+    // Pops the quality menu up at `globalPos`, checked by the current quality.
+    void lblQualityClick(const QPoint &globalPos);
+
+    QLineEdit *edTileName = nullptr;
+    TTileDataLinkLabel *lblTextureID = nullptr;
+    TTileNumberEdit *edTextureID = nullptr;
+    TTileNumberEdit *edWeight = nullptr;
+    TTileDataLinkLabel *lblQuality = nullptr;
+    TTileNumberEdit *edQuality = nullptr;
+    TTileNumberEdit *edUnknown1 = nullptr;
+    TTileNumberEdit *edUnknown2 = nullptr;
+    TTileNumberEdit *edQuantity = nullptr;
+    TTileNumberEdit *edAnimID = nullptr;
+    QLabel *lblGumpIDM = nullptr;
+    QLabel *lblGumpIDF = nullptr;
+    TTileNumberEdit *edUnknown3 = nullptr;
+    TTileNumberEdit *edHue = nullptr;
+    TTileNumberEdit *edUnknown4 = nullptr;
+    TTileNumberEdit *edHeight = nullptr;
+    TQualityMenu *pmQuality = nullptr;
+    QPushButton *btnOk = nullptr;
+    QPushButton *btnCancel = nullptr;
+    // Check box i shows flag bit i.
+    QList<QCheckBox *> FlagBoxes;
+
+private:
+    void createGui();
+    QWidget *createFields();
+    QWidget *createFlags();
+    void fill();
+    void writeBack();
+    void updateGumpLabels();
+    void updateQualityChecks();
+
+    TfrmMain *m_owner;
+    TTileData *m_entry;
+    TLandTileData *m_land;
+    TStaticTileData *m_static;
+    // The static fields and their labels, disabled for land records.
+    QList<QWidget *> m_staticControls;
+};

@@ -1,0 +1,49 @@
+// A started editor on a synthetic client, and the message boxes it raised.
+#pragma once
+
+#include "ShellFixture.h"
+#include "UWindowing.h"
+
+#include <QList>
+#include <QTemporaryDir>
+#include <memory>
+
+class TdmMain;
+class TMulNode;
+
+namespace TileDataRun {
+
+// Every message box since the last Reset, answered with Answer.
+struct TMessages
+{
+    QList<Windowing::TMessageKind> Kinds;
+    QStringList Texts;
+    Windowing::TMessageResult Answer = Windowing::TMessageResult::Yes;
+    void Reset()
+    {
+        Kinds.clear();
+        Texts.clear();
+    }
+};
+TMessages &Messages();
+// Routes every message box to Messages().
+void CatchMessages();
+
+// Settings file, client files, dmMain, frmMain and loaded providers.
+struct TRun
+{
+    QTemporaryDir Dir;
+    QString SettingsPath;
+    QMap<QString, QString> Paths;
+    std::unique_ptr<TdmMain> Data;
+
+    explicit TRun(const ShellFixture::TClientLayout &layout = {});
+    ~TRun();
+    QString TileDataPath() const { return Paths.value(QStringLiteral("TiledataMul")); }
+};
+
+TMulNode *ArtNode(int id);
+TMulNode *GumpNode(int id);
+TMulNode *TileNode(int id);
+
+} // namespace TileDataRun

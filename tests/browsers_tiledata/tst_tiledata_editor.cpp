@@ -1,0 +1,494 @@
+// The tile data editor on records of a synthetic client, and the wizard's page checks.
+#include "TileDataRun.h"
+#include "UApplication.h"
+#include "UMain.h"
+#include "UMulFilesTree.h"
+#include "UMulManager.h"
+#include "UNewWearableWizard.h"
+#include "UQualityMenu.h"
+#include "UStream.h"
+#include "UTileDataEditor.h"
+#include "UTileDataLinkLabel.h"
+#include "UTileDataProvider.h"
+#include "UTileDataWindows.h"
+#include "UTileNumberEdit.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTest>
+#include <functional>
+
+using namespace TileDataRun;
+
+namespace {
+
+QByteArray recordBytes(const TTileData &record)
+{
+    TMemoryStream stream;
+    record.Write(stream);
+    return stream.bytes();
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeAt(const QString &path, qint64 offset, const QByteArray &bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadWrite));
+    QVERIFY(f.seek(offset));
+    QCOMPARE(f.write(bytes), bytes.size());
+}
+
+TTileDataProvider *tiles()
+{
+    return MulManager->TileDataProvider();
+}
+
+// Stores a record through the provider, as a saved edit would.
+template <class T> void store(int id, const std::function<void(T &)> &fill)
+{
+    T record;
+    fill(record);
+    record.ID = id;
+    tiles()->SetBlock(id, &record);
+}
+
+TfrmTileDataEditor *openFromTree(int id)
+{
+    frmMain->vstMuls->SelectNode(TileNode(id));
+    frmMain->vstMulsDblClick();
+    const QList<TfrmTileDataEditor *> editors = frmMain->findChildren<TfrmTileDataEditor *>();
+    return editors.isEmpty() ? nullptr : editors.constLast();
+}
+
+void retype(QWidget *edit, const QString &text)
+{
+    edit->setFocus();
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(edit, Qt::Key_Delete);
+    // Key events carrying the text, so that characters beyond ASCII arrive as typed.
+    for (const QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(edit, &press);
+        QApplication::sendEvent(edit, &release);
+    }
+}
+
+// Clicks the box where its indicator is (a short caption leaves the middle of the box empty).
+void clickBox(QCheckBox *box)
+{
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(7, box->height() / 2));
+}
+
+// Counts the provider's change notifications while it lives.
+struct TChangeCounter
+{
+    int Count = 0;
+    TChangeCounter() { tiles()->RegisterOnChangeEvent(event()); }
+    ~TChangeCounter()
+    {
+        if (MulManager && tiles())
+            tiles()->UnregisterOnChangeEvent(event());
+    }
+    TMulBlockEvent event()
+    {
+        return TMulBlockEvent(this, this, [this](TMulBlock *) { ++Count; });
+    }
+};
+
+QList<int> checkedBits(const TfrmTileDataEditor &editor)
+{
+    QList<int> bits;
+    for (int i = 0; i < editor.FlagBoxes.size(); ++i) {
+        if (editor.FlagBoxes[i]->isChecked())
+            bits << i;
+    }
+    return bits;
+}
+
+QStringList checkedQualityItems(const TQualityMenu &menu)
+{
+    QStringList checked;
+    for (QAction *a : menu.Items()) {
+        if (a->isChecked())
+            checked << a->text();
+    }
+    return checked;
+}
+
+} // namespace
+
+class TestTileDataEditor : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { CatchMessages(); }
+    void init()
+    {
+        Messages().Reset();
+        Messages().Answer = Windowing::TMessageResult::Yes;
+    }
+
+    void staticRecordShownAndWrittenInPlace()
+    {
+        TRun run;
+        store<TStaticTileData>(0x4010, [](TStaticTileData &r) {
+            r.Flags = 0x80000001;
+            r.Weight = 5;
+            r.Quality = 12;
+            r.Unknown1 = 0x1234;
+            r.Unknown2 = 7;
+            r.Quantity = 9;
+            r.AnimID = 400;
+            r.Unknown3 = 3;
+            r.Hue = 4;
+            r.Unknown4 = 0xBEEF;
+            r.Height = 20;
+            r.TileName = "lamp post";
+        });
+        QPointer<TfrmTileDataEditor> editor = openFromTree(0x4010);
+        QVERIFY(editor);
+        QCOMPARE(editor->windowTitle(), QStringLiteral("Static: lamp post"));
+        QCOMPARE(editor->edTileName->text(), QStringLiteral("lamp post"));
+        QCOMPARE(editor->edWeight->text(), QStringLiteral("5"));
+        QCOMPARE(editor->edUnknown1->value(), 0x1234);
+        QCOMPARE(editor->edUnknown4->value(), 0xBEEF);
+        QCOMPARE(editor->edAnimID->text(), QStringLiteral("$190"));
+        QCOMPARE(editor->lblGumpIDM->text(), QStringLiteral("Male: $C4E0"));
+        QCOMPARE(editor->lblGumpIDF->text(), QStringLiteral("Female: $EBF0"));
+        QVERIFY(!editor->edTextureID->isEnabled());
+        QVERIFY(!editor->lblTextureID->isEnabled());
+        QVERIFY(editor->edHeight->isEnabled());
+        QCOMPARE(checkedBits(*editor), (QList<int>{0, 31}));
+        QCOMPARE(editor->findChild<QCheckBox *>(QStringLiteral("cbStairRight"))->text(), QStringLiteral("StairRight"));
+
+        retype(editor->edWeight, QStringLiteral("6"));
+        retype(editor->edAnimID, QStringLiteral("0"));
+        QCOMPARE(editor->lblGumpIDM->text(), QString());
+        QCOMPARE(editor->lblGumpIDF->text(), QString());
+        clickBox(editor->findChild<QCheckBox *>(QStringLiteral("cbWet")));
+        clickBox(editor->findChild<QCheckBox *>(QStringLiteral("cbBackground")));
+
+        const QByteArray before = readFile(run.TileDataPath());
+        const qint64 offset = tiles()->CalculateOffset(0x4010);
+        TChangeCounter changes;
+        QTest::mouseClick(editor->btnOk, Qt::LeftButton);
+        QTRY_VERIFY(!editor);
+        QCOMPARE(changes.Count, 1);
+
+        std::unique_ptr<TStaticTileData> expected(tiles()->StaticTiles(0x10)->Clone());
+        QCOMPARE(expected->Weight, 6);
+        QCOMPARE(expected->AnimID, 0);
+        QCOMPARE(expected->Flags, 0x80000080u);
+        QCOMPARE(expected->Unknown4, 0xBEEF);
+        QByteArray wanted = before;
+        wanted.replace(offset, 37, recordBytes(*expected));
+        QCOMPARE(readFile(run.TileDataPath()), wanted);
+        QVERIFY(frmMain->mdiClient->subWindowList().isEmpty());
+    }
+
+    void landOkRewritesTheRecordAndKeepsAnUnchangedName()
+    {
+        TRun run;
+        const QByteArray name = QByteArray("ab\0cd", 5).leftJustified(20, '\0');
+        store<TLandTileData>(3, [&](TLandTileData &r) {
+            r.Flags = 0x40000000;
+            r.TextureID = 0x123;
+            r.TileName = name;
+        });
+        const qint64 offset = tiles()->CalculateOffset(3);
+        const QByteArray stored = readFile(run.TileDataPath()).mid(offset, 26);
+        // Bytes on disk that differ from the record show whether OK wrote it.
+        writeAt(run.TileDataPath(), offset, QByteArray(26, '\x7F'));
+
+        QPointer<TfrmTileDataEditor> editor = openFromTree(3);
+        QVERIFY(editor);
+        QCOMPARE(editor->windowTitle(), QStringLiteral("Land: ab"));
+        QCOMPARE(editor->edTextureID->text(), QStringLiteral("$123"));
+        QVERIFY(editor->edTextureID->isEnabled());
+        for (QWidget *w : std::initializer_list<QWidget *>{editor->edWeight, editor->edQuality, editor->lblQuality, editor->edAnimID,
+                                                           editor->edHeight, editor->lblGumpIDM})
+            QVERIFY2(!w->isEnabled(), qPrintable(w->objectName()));
+        QCOMPARE(checkedBits(*editor), QList<int>{30});
+
+        const QByteArray before = readFile(run.TileDataPath());
+        TChangeCounter changes;
+        QTest::mouseClick(editor->btnOk, Qt::LeftButton);
+        QTRY_VERIFY(!editor);
+        QCOMPARE(changes.Count, 1);
+        QByteArray wanted = before;
+        wanted.replace(offset, 26, stored);
+        QCOMPARE(readFile(run.TileDataPath()), wanted);
+        QCOMPARE(tiles()->LandTiles(3)->TileName, name);
+    }
+
+    void editedNameIsStoredAsLatin1AndLimited()
+    {
+        TRun run;
+        QPointer<TfrmTileDataEditor> editor = openFromTree(3);
+        QVERIFY(editor);
+        QCOMPARE(editor->edTileName->text(), QStringLiteral("grass  "));
+        retype(editor->edTileName, QStringLiteral("abcdefghijklmnopqrstuvwxy"));
+        QCOMPARE(editor->edTileName->text(), QStringLiteral("abcdefghijklmnopqrst"));
+        retype(editor->edTileName, QStringLiteral("Caf\u00e9 \u20ac"));
+        QCOMPARE(editor->edTileName->text(), QStringLiteral("Caf\u00e9 "));
+        QTest::mouseClick(editor->btnOk, Qt::LeftButton);
+        QTRY_VERIFY(!editor);
+        const QByteArray record = readFile(run.TileDataPath()).mid(tiles()->CalculateOffset(3), 26);
+        QCOMPARE(record.mid(6), QByteArray("Caf\xe9 ").leftJustified(20, '\0'));
+    }
+
+    void everyFlagBoxMapsToItsBit()
+    {
+        TRun run;
+        for (int bit = 0; bit < 32; ++bit) {
+            auto *entry = new TLandTileData;
+            entry->Flags = quint32(1) << bit;
+            quint32 written = 0xFFFFFFFF;
+            entry->OnChanged =
+                TMulBlockEvent(&written, &written, [&written](TMulBlock *b) { written = static_cast<TTileData *>(b)->Flags; });
+            QPointer<TfrmTileDataEditor> editor = new TfrmTileDataEditor(frmMain, entry);
+            editor->setAttribute(Qt::WA_DeleteOnClose);
+            QCOMPARE(checkedBits(*editor), QList<int>{bit});
+            // Clearing bit i and setting bit i + 1 (bit 0 for the last) moves exactly one bit.
+            clickBox(editor->FlagBoxes[bit]);
+            clickBox(editor->FlagBoxes[(bit + 1) % 32]);
+            QTest::mouseClick(editor->btnOk, Qt::LeftButton);
+            QCOMPARE(written, quint32(1) << ((bit + 1) % 32));
+            QTRY_VERIFY(!editor);
+        }
+    }
+
+    void numericEditsKeepTheirRanges()
+    {
+        TRun run;
+        store<TStaticTileData>(0x4010, [](TStaticTileData &r) { r.AnimID = 0xFFFF; });
+        QPointer<TfrmTileDataEditor> editor = openFromTree(0x4010);
+        QVERIFY(editor);
+        // A stored value above the edit's range is shown as it is, not cut.
+        QCOMPARE(editor->edAnimID->text(), QStringLiteral("$FFFF"));
+        retype(editor->edWeight, QStringLiteral("300"));
+        QCOMPARE(editor->edWeight->value(), 30);
+        retype(editor->edUnknown1, QStringLiteral("70000"));
+        QCOMPARE(editor->edUnknown1->value(), 7000);
+        retype(editor->edHue, QStringLiteral("x1"));
+        QCOMPARE(editor->edHue->text(), QStringLiteral("1"));
+        QTest::mouseClick(editor->btnOk, Qt::LeftButton);
+        QTRY_VERIFY(!editor);
+        const TStaticTileData *r = tiles()->StaticTiles(0x10);
+        QCOMPARE(r->AnimID, 0xFFFF);
+        QCOMPARE(r->Weight, 30);
+        QCOMPARE(r->Unknown1, 7000);
+        QCOMPARE(r->Hue, 1);
+
+        store<TLandTileData>(3, [](TLandTileData &) {});
+        editor = openFromTree(3);
+        retype(editor->edTextureID, QStringLiteral("$1000"));
+        QCOMPARE(editor->edTextureID->text(), QStringLiteral("$100"));
+        retype(editor->edTextureID, QStringLiteral("fff"));
+        QCOMPARE(editor->edTextureID->value(), 0xFFF);
+        QTest::mouseClick(editor->btnCancel, Qt::LeftButton);
+        QTRY_VERIFY(!editor);
+    }
+
+    void qualityMenuChecksTheCurrentLayer()
+    {
+        TRun run;
+        store<TStaticTileData>(0x4010, [](TStaticTileData &r) { r.Quality = 0; });
+        QPointer<TfrmTileDataEditor> editor = openFromTree(0x4010);
+        QVERIFY(editor);
+        TQualityMenu *menu = editor->pmQuality;
+        QCOMPARE(menu->Items().size(), 27);
+        const QPoint at = editor->lblQuality->mapToGlobal(QPoint(2, 2));
+        editor->lblQualityClick(at);
+        QCOMPARE(checkedQualityItems(*menu), QStringList());
+        menu->close();
+
+        editor->edQuality->setValue(12);
+        editor->lblQualityClick(at);
+        QCOMPARE(checkedQualityItems(*menu), QStringList{QStringLiteral("Waist")});
+        menu->close();
+
+        // Every item: choosing it sets its number, and the menu then checks it alone.
+        for (QAction *item : menu->Items()) {
+            item->trigger();
+            QCOMPARE(editor->edQuality->value(), item->data().toInt());
+            editor->lblQualityClick(at);
+            QCOMPARE(checkedQualityItems(*menu), QStringList{item->text()});
+            menu->close();
+        }
+        QCOMPARE(editor->edQuality->value(), 25); // "Mount", the last item, sets 25 like its siblings
+
+        // The edit's context menu is the same menu.
+        editor->edQuality->setValue(3);
+        emit editor->edQuality->customContextMenuRequested(QPoint(1, 1));
+        QTRY_VERIFY(menu->isVisible());
+        QCOMPARE(checkedQualityItems(*menu), QStringList{QStringLiteral("Shoes")});
+        menu->close();
+        QTest::mouseClick(editor->btnCancel, Qt::LeftButton);
+        QTRY_VERIFY(!editor);
+    }
+
+    void textureLinkOpensTheTextureEditor()
+    {
+        TRun run;
+        QList<int> opened;
+        TfrmMain::RegisterEntryEditor(stTexture, [&opened](TfrmMain *, TMulBlock *block) {
+            opened << block->ID;
+            ReleaseBlock(block);
+        });
+        store<TLandTileData>(3, [](TLandTileData &r) { r.TextureID = 2; });
+        QPointer<TfrmTileDataEditor> editor = openFromTree(3);
+        QVERIFY(editor);
+        QCOMPARE(editor->lblTextureID->toolTip(), QStringLiteral("Goto Texmap Entry"));
+        QVERIFY(editor->lblTextureID->isEnabled());
+        QTest::mouseClick(editor->lblTextureID, Qt::LeftButton);
+        retype(editor->edTextureID, QStringLiteral("$ABC"));
+        QTest::mouseClick(editor->lblTextureID, Qt::LeftButton);
+        QCOMPARE(opened, (QList<int>{2, 0xABC}));
+        QTest::mouseClick(editor->btnCancel, Qt::LeftButton);
+        QTRY_VERIFY(!editor);
+
+        editor = openFromTree(0x4010);
+        QVERIFY(!editor->lblTextureID->isEnabled());
+        QTest::mouseClick(editor->lblTextureID, Qt::LeftButton);
+        QCOMPARE(opened.size(), 2);
+        TfrmMain::RegisterEntryEditor(stTexture, nullptr);
+        QTest::mouseClick(editor->btnCancel, Qt::LeftButton);
+        QTRY_VERIFY(!editor);
+    }
+
+    void cancelLeavesRecordAndFile()
+    {
+        TRun run;
+        QPointer<TfrmTileDataEditor> editor = openFromTree(0x4010);
+        QVERIFY(editor);
+        const QByteArray before = readFile(run.TileDataPath());
+        const QByteArray name = tiles()->StaticTiles(0x10)->TileName;
+        retype(editor->edTileName, QStringLiteral("changed"));
+        clickBox(editor->FlagBoxes[5]);
+        TChangeCounter changes;
+        QTest::mouseClick(editor->btnCancel, Qt::LeftButton);
+        QTRY_VERIFY(!editor);
+        QCOMPARE(changes.Count, 0);
+        QCOMPARE(readFile(run.TileDataPath()), before);
+        QCOMPARE(tiles()->StaticTiles(0x10)->TileName, name);
+    }
+
+    void okAfterReloadReportsAndKeepsTheEditor()
+    {
+        TRun run;
+        QPointer<TfrmTileDataEditor> editor = openFromTree(0x4010);
+        QVERIFY(editor);
+        retype(editor->edTileName, QStringLiteral("kept"));
+        // The settings dialog's OK reloads every provider: the record's owner is gone.
+        frmMain->LoadProviders();
+        const QByteArray before = readFile(run.TileDataPath());
+        QTest::mouseClick(editor->btnOk, Qt::LeftButton);
+        QCOMPARE(Messages().Texts.size(), 1);
+        QCOMPARE(Messages().Kinds.constFirst(), Windowing::TMessageKind::Error);
+        QVERIFY(editor);
+        QCOMPARE(editor->edTileName->text(), QStringLiteral("kept"));
+        QCOMPARE(readFile(run.TileDataPath()), before);
+        QTest::mouseClick(editor->btnCancel, Qt::LeftButton);
+        QTRY_VERIFY(!editor);
+    }
+
+    void wizardCommandOpensIndependentWizards()
+    {
+        TRun run;
+        QAction *command = frmMain->CommandAction(TWindowCommand::AddWearable);
+        QVERIFY(command->isEnabled());
+        QCOMPARE(command->text(), QStringLiteral("Add &Wearable"));
+        command->trigger();
+        command->trigger();
+        const QList<TfrmNewWearableWizard *> wizards = frmMain->findChildren<TfrmNewWearableWizard *>();
+        QCOMPARE(wizards.size(), 2);
+        TfrmNewWearableWizard *wizard = wizards.constFirst();
+        QCOMPARE(wizard->windowTitle(), QStringLiteral("Add new Wearable"));
+        QCOMPARE(wizard->size(), QSize(521, 359));
+        // The frame holds the wizard without room to spare, inside the frame window.
+        const QRect frame = wizard->parentWidget()->geometry();
+        QVERIFY(frame.left() >= 0 && frame.top() >= 0);
+        QVERIFY2(frame.width() - wizard->width() < 20, qPrintable(QString::number(frame.width())));
+        QCOMPARE(wizard->CurrentPage(), wizard->wpWelcome);
+        QCOMPARE(wizard->lblTitle->text(), QStringLiteral("Add new Wearable"));
+        QVERIFY(!wizard->btnBack->isEnabled());
+        QVERIFY(!wizard->btnFinish->isEnabled());
+
+        // The gump boxes follow the animation number.
+        wizard->edAnimID->setValue(0x3E8);
+        QCOMPARE(wizard->edAnimMaleGumpID->text(), QStringLiteral("$C738"));
+        QCOMPARE(wizard->edAnimFemaleGumpID->text(), QStringLiteral("$EE48"));
+        QCOMPARE(wizards.constLast()->edAnimMaleGumpID->text(), QStringLiteral("$C350"));
+
+        // The art page needs an art tile.
+        QTest::mouseClick(wizard->btnNext, Qt::LeftButton);
+        QCOMPARE(wizard->CurrentPage(), wizard->wpSelectArt);
+        QCOMPARE(wizard->lblSubtitle->text(), QStringLiteral("Choose the ItemID of the static to use and load the bitmap."));
+        QCOMPARE(wizard->lblArtID->text(), QStringLiteral("$0"));
+        QCOMPARE(wizard->cbTileLayer->currentText(), QStringLiteral("Torso"));
+        QCOMPARE(wizard->cbTileLayer->count(), 14);
+        QTest::mouseClick(wizard->btnNext, Qt::LeftButton);
+        QCOMPARE(Messages().Texts, QStringList{QStringLiteral("Please select an art tile first!")});
+        QCOMPARE(Messages().Kinds.constFirst(), Windowing::TMessageKind::Warning);
+        QCOMPARE(wizard->CurrentPage(), wizard->wpSelectArt);
+
+        // Leaving before the last page asks; "No" keeps the wizard.
+        Messages().Reset();
+        Messages().Answer = Windowing::TMessageResult::No;
+        QPointer<TfrmNewWearableWizard> guard = wizard;
+        QTest::mouseClick(wizard->btnCancel, Qt::LeftButton);
+        QCOMPARE(Messages().Texts, QStringList{QStringLiteral("Do you really want to cancel that wizard?")});
+        QVERIFY(guard);
+        QTest::mouseClick(wizard->btnBack, Qt::LeftButton);
+        QCOMPARE(wizard->CurrentPage(), wizard->wpWelcome);
+        Messages().Answer = Windowing::TMessageResult::Yes;
+        qobject_cast<QMdiSubWindow *>(wizard->parentWidget())->close();
+        QTRY_VERIFY(!guard);
+        QCOMPARE(Messages().Texts.size(), 2);
+    }
+
+    void unsuitableEntryIsGivenBack()
+    {
+        TRun run;
+        const TfrmMain::TEntryEditorFactory *factory = TfrmMain::EntryEditor(stTileData);
+        QVERIFY(factory);
+        bool released = false;
+        auto *index = new TGenericIndex;
+        index->OnFinished = TMulBlockEvent(&released, &released, [&released](TMulBlock *b) {
+            released = true;
+            delete b;
+        });
+        (*factory)(frmMain, index);
+        QVERIFY(released);
+        QVERIFY(frmMain->mdiClient->subWindowList().isEmpty());
+    }
+};
+
+int main(int argc, char *argv[])
+{
+    TApplication app(argc, argv);
+    RegisterTileDataWindows();
+    TestTileDataEditor test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_tiledata_editor.moc"
