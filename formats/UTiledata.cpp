@@ -21,7 +21,38 @@ QByteArray readRecord(TStream &stream, int size)
     return bytes;
 }
 
+quint64 readFlags(TByteReader &r, TTileDataLayout layout)
+{
+    if (layout == TTileDataLayout::Wide)
+        return quint64(r.u32()) | quint64(r.u32()) << 32;
+    return r.u32();
+}
+
+void writeFlags(TByteWriter &w, quint64 flags, TTileDataLayout layout)
+{
+    w.u32(quint32(flags));
+    if (layout == TTileDataLayout::Wide)
+        w.u32(quint32(flags >> 32));
+}
+
 } // namespace
+
+QString TileDataFlagName(int bit)
+{
+    static const char *const names[64] = {"Background", "Weapon", "Transparent", "Translucent", "Wall", "Damaging", "Impassable", "Wet",
+                                          "Unknown 1", "Surface", "Bridge", "Generic/Stackable", "Window", "No Shoot", "Article A",
+                                          "Article An", "Internal (Hair, Mount, etc.)", "Foliage", "Partial Hue", "Unknown 2", "Map",
+                                          "Container", "Wearable", "Lightsource", "Animation", "No Diagonal", "Unknown 3", "Armor", "Roof",
+                                          "Door", "StairBack", "StairRight",
+                                          // 32..63: the upper bits of the wide layout, named where their meaning is known.
+                                          "Article The", "No House", "No Diagonal", "Use New Art", "Art Used", nullptr, "No Shadow",
+                                          "Pixel Bleed", "Play Anim Once", nullptr, nullptr, nullptr, "Multi Movable"};
+    if (bit < 0 || bit > 63)
+        return {};
+    if (names[bit])
+        return QString::fromLatin1(names[bit]);
+    return QStringLiteral("Flag %1").arg(bit + 1);
+}
 
 QByteArray TTileData::NameText() const
 {
@@ -31,6 +62,7 @@ QByteArray TTileData::NameText() const
 
 void TTileData::CopyTo(TTileData &other) const
 {
+    other.Layout = Layout;
     other.Flags = Flags;
     other.TileName = TileName;
 }
@@ -44,18 +76,19 @@ QByteArray TTileData::StoredName(const QByteArray &name)
 
 // ---- land
 
-TLandTileData::TLandTileData(TStream &stream)
+TLandTileData::TLandTileData(TStream &stream, TTileDataLayout layout)
 {
-    const QByteArray record = readRecord(stream, RecordSize);
+    Layout = layout;
+    const QByteArray record = readRecord(stream, GetSize());
     TByteReader r(record, QStringLiteral("land tile data"));
-    Flags = r.u32();
+    Flags = readFlags(r, Layout);
     TextureID = r.u16();
     TileName = r.bytes(NameSize);
 }
 
 TLandTileData *TLandTileData::Clone() const
 {
-    auto *copy = new TLandTileData;
+    auto *copy = new TLandTileData(Layout);
     CopyTo(*copy);
     copy->TextureID = TextureID;
     return copy;
@@ -64,9 +97,9 @@ TLandTileData *TLandTileData::Clone() const
 void TLandTileData::Write(TStream &stream) const
 {
     QByteArray out;
-    out.reserve(RecordSize);
+    out.reserve(GetSize());
     TByteWriter w(out);
-    w.u32(Flags);
+    writeFlags(w, Flags, Layout);
     w.u16(TextureID);
     w.bytes(StoredName(TileName));
     stream.writeBytes(out);
@@ -74,11 +107,12 @@ void TLandTileData::Write(TStream &stream) const
 
 // ---- static
 
-TStaticTileData::TStaticTileData(TStream &stream)
+TStaticTileData::TStaticTileData(TStream &stream, TTileDataLayout layout)
 {
-    const QByteArray record = readRecord(stream, RecordSize);
+    Layout = layout;
+    const QByteArray record = readRecord(stream, GetSize());
     TByteReader r(record, QStringLiteral("static tile data"));
-    Flags = r.u32();
+    Flags = readFlags(r, Layout);
     Weight = r.u8();
     Quality = r.u8();
     Unknown1 = r.u16();
@@ -94,7 +128,7 @@ TStaticTileData::TStaticTileData(TStream &stream)
 
 TStaticTileData *TStaticTileData::Clone() const
 {
-    auto *copy = new TStaticTileData;
+    auto *copy = new TStaticTileData(Layout);
     CopyTo(*copy);
     copy->Weight = Weight;
     copy->Quality = Quality;
@@ -112,9 +146,9 @@ TStaticTileData *TStaticTileData::Clone() const
 void TStaticTileData::Write(TStream &stream) const
 {
     QByteArray out;
-    out.reserve(RecordSize);
+    out.reserve(GetSize());
     TByteWriter w(out);
-    w.u32(Flags);
+    writeFlags(w, Flags, Layout);
     w.u8(Weight);
     w.u8(Quality);
     w.u16(Unknown1);
