@@ -37,23 +37,6 @@ void writeFlags(TByteWriter &w, quint64 flags, TTileDataLayout layout)
 
 } // namespace
 
-QString TileDataFlagName(int bit)
-{
-    static const char *const names[64] = {"Background", "Weapon", "Transparent", "Translucent", "Wall", "Damaging", "Impassable", "Wet",
-                                          "Unknown 1", "Surface", "Bridge", "Generic/Stackable", "Window", "No Shoot", "Article A",
-                                          "Article An", "Internal (Hair, Mount, etc.)", "Foliage", "Partial Hue", "Unknown 2", "Map",
-                                          "Container", "Wearable", "Lightsource", "Animation", "No Diagonal", "Unknown 3", "Armor", "Roof",
-                                          "Door", "StairBack", "StairRight",
-                                          // 32..63: the upper bits of the wide layout, named where their meaning is known.
-                                          "Article The", "No House", "No Diagonal", "Use New Art", "Art Used", nullptr, "No Shadow",
-                                          "Pixel Bleed", "Play Anim Once", nullptr, nullptr, nullptr, "Multi Movable"};
-    if (bit < 0 || bit > 63)
-        return {};
-    if (names[bit])
-        return QString::fromLatin1(names[bit]);
-    return QStringLiteral("Flag %1").arg(bit + 1);
-}
-
 QByteArray TTileData::NameText() const
 {
     const qsizetype nul = TileName.indexOf('\0');

@@ -59,7 +59,8 @@ constexpr quint64 MultiMovable = 0x0000100000000000ull;
 enum class TTileDataLayout { Classic, Wide };
 
 // The caption of flag bit `bit` (0..63): the classic names for 0..31, the
-// known names of the upper bits, "Flag N" (N = bit + 1) for the others.
+// known names of the upper bits, "Flag N" (N = bit + 1) for the others;
+// empty outside 0..63. Read from the flag table (UTileDataFlags).
 QString TileDataFlagName(int bit);
 
 // What land and static records share. Never instantiated itself.
