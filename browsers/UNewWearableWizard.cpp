@@ -3,7 +3,9 @@
 
 #include "UApplication.h"
 #include "UMain.h"
+#include "UMulManager.h"
 #include "UTileDataLinkLabel.h"
+#include "UTileDataProvider.h"
 #include "UTileNumberEdit.h"
 #include "UWearableDropField.h"
 #include "UWearableFinishList.h"
@@ -329,6 +331,9 @@ TWearableChoice TfrmNewWearableWizard::choice() const
     c.Layer = cbTileLayer->currentData().toInt();
     c.AnimID = edAnimID->value();
     c.UseFemaleGump = cbUseFemaleGump->isChecked();
+    // The record is made for the client's tile data file as it is loaded now.
+    if (MulManager && MulManager->TileDataProvider())
+        c.TileDataLayout = MulManager->TileDataProvider()->Layout();
     return c;
 }
 

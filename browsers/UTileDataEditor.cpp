@@ -160,19 +160,44 @@ QWidget *TfrmTileDataEditor::createFields()
     return panel;
 }
 
+TTileDataLayout TfrmTileDataEditor::flagLayout() const
+{
+    return m_entry ? m_entry->Layout : TTileDataLayout::Classic;
+}
+
 QWidget *TfrmTileDataEditor::createFlags()
 {
-    auto *group = new QGroupBox(QStringLiteral("Flags"), this);
-    group->setObjectName(QStringLiteral("gbFlags"));
+    const std::span<const TTileDataFlagInfo> flags = TileDataFlags::ForLayout(flagLayout());
+    const std::span<const TTileDataFlagInfo> classic = TileDataFlags::ForLayout(TTileDataLayout::Classic);
+    QWidget *group = createFlagGroup(QStringLiteral("Flags"), QStringLiteral("gbFlags"), flags.first(classic.size()));
+    if (flags.size() == classic.size())
+        return group;
+    // Only records of the wide layout hold the upper bits: a second group of
+    // the same shape, so the classic flags keep their places.
+    auto *panel = new QWidget(this);
+    auto *layout = new QVBoxLayout(panel);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(6);
+    layout->addWidget(group);
+    layout->addWidget(createFlagGroup(QStringLiteral("Upper Flags"), QStringLiteral("gbUpperFlags"), flags.subspan(classic.size())));
+    return panel;
+}
+
+QGroupBox *TfrmTileDataEditor::createFlagGroup(const QString &title, const QString &name, std::span<const TTileDataFlagInfo> flags)
+{
+    auto *group = new QGroupBox(title, this);
+    group->setObjectName(name);
     auto *grid = new QGridLayout(group);
     grid->setHorizontalSpacing(12);
     grid->setVerticalSpacing(2);
     const int rows = 8;
-    for (const TTileDataFlagInfo &flag : TileDataFlags::All()) {
-        auto *box = new QCheckBox(QString::fromLatin1(flag.Caption), group);
+    int i = 0;
+    for (const TTileDataFlagInfo &flag : flags) {
+        auto *box = new QCheckBox(TileDataFlagName(flag.Bit), group);
         box->setObjectName(QStringLiteral("cb") + QString::fromLatin1(flag.Key));
-        grid->addWidget(box, flag.Bit % rows, flag.Bit / rows);
+        grid->addWidget(box, i % rows, i / rows);
         FlagBoxes << box;
+        ++i;
     }
     return group;
 }
@@ -205,7 +230,7 @@ void TfrmTileDataEditor::fill()
         edHeight->SetStoredValue(m_static->Height);
     }
     const quint64 flags = m_entry ? m_entry->Flags : 0;
-    for (const TTileDataFlagInfo &flag : TileDataFlags::All())
+    for (const TTileDataFlagInfo &flag : TileDataFlags::ForLayout(flagLayout()))
         FlagBoxes[flag.Bit]->setChecked(TileDataFlags::IsSet(flags, flag.Bit));
     updateGumpLabels();
 }
@@ -249,12 +274,12 @@ void TfrmTileDataEditor::lblTextureIDClick()
 void TfrmTileDataEditor::writeBack()
 {
     QList<int> checked;
-    for (const TTileDataFlagInfo &flag : TileDataFlags::All()) {
+    for (const TTileDataFlagInfo &flag : TileDataFlags::ForLayout(flagLayout())) {
         if (FlagBoxes[flag.Bit]->isChecked())
             checked << flag.Bit;
     }
     const QByteArray name = TileDataName::FromText(edTileName->text(), m_entry->TileName);
-    const quint64 flags = TileDataFlags::FromBits(m_entry->Flags, checked);
+    const quint64 flags = TileDataFlags::FromBits(m_entry->Flags, checked, flagLayout());
     m_entry->TileName = name;
     if (m_land) {
         m_land->TextureID = quint16(edTextureID->value());
@@ -270,7 +295,7 @@ void TfrmTileDataEditor::writeBack()
         m_static->Unknown4 = quint16(edUnknown4->value());
         m_static->Height = quint8(edHeight->value());
     }
-    m_entry->Flags = static_cast<decltype(m_entry->Flags)>(flags);
+    m_entry->Flags = flags;
 }
 
 void TfrmTileDataEditor::btnOkClick()

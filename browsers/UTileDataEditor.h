@@ -1,9 +1,14 @@
 // The tile data editor: one land or static record, its name, fields and flags.
 #pragma once
 
+#include "UTiledata.h"
+
 #include <QWidget>
 
+#include <span>
+
 class QCheckBox;
+class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -11,7 +16,7 @@ class TfrmMain;
 class TLandTileData;
 class TQualityMenu;
 class TStaticTileData;
-class TTileData;
+struct TTileDataFlagInfo;
 class TTileDataLinkLabel;
 class TTileNumberEdit;
 
@@ -50,13 +55,17 @@ public:
     TQualityMenu *pmQuality = nullptr;
     QPushButton *btnOk = nullptr;
     QPushButton *btnCancel = nullptr;
-    // Check box i shows flag bit i.
+    // Check box i shows flag bit i: 32 boxes for a classic record, 64 for
+    // one of the wide layout (the upper 32 in the group "gbUpperFlags").
     QList<QCheckBox *> FlagBoxes;
 
 private:
     void createGui();
     QWidget *createFields();
     QWidget *createFlags();
+    QGroupBox *createFlagGroup(const QString &title, const QString &name, std::span<const TTileDataFlagInfo> flags);
+    // The layout of the record, which decides how many flag bits it holds.
+    TTileDataLayout flagLayout() const;
     void fill();
     void writeBack();
     void updateGumpLabels();

@@ -1,6 +1,9 @@
 // The flag bits of a tile data record by name: the one table every window
-// that shows or edits flags builds its controls from.
+// that shows or edits flags builds its controls from, and where the names
+// TileDataFlagName gives come from.
 #pragma once
+
+#include "UTiledata.h"
 
 #include <QList>
 #include <QString>
@@ -9,7 +12,8 @@
 #include <span>
 
 // One flag bit. Key is the name the tile data editor gives its check box
-// ("cb" + Key); Caption is the text shown next to it.
+// ("cb" + Key, unique); Caption is the text shown next to it, the same as
+// TileDataFlagName(Bit).
 struct TTileDataFlagInfo
 {
     int Bit;
@@ -21,15 +25,14 @@ struct TTileDataFlagInfo
 
 namespace TileDataFlags {
 
-// Every flag bit a record holds, lowest bit first. Flags travel as 64-bit
-// values here so that a record layout with more flag bits only extends the
-// table.
-std::span<const TTileDataFlagInfo> All();
+// The flag bits a record of `layout` holds, lowest bit first: the 32 classic
+// bits, or all 64 for the wide layout (the classic ones first).
+std::span<const TTileDataFlagInfo> ForLayout(TTileDataLayout layout);
 
 bool IsSet(quint64 flags, int bit);
 quint64 With(quint64 flags, int bit, bool set);
-// The flags that the checked bits describe, keeping the bits of `flags` that
-// the table does not list (none in today's layout).
-quint64 FromBits(quint64 flags, const QList<int> &checkedBits);
+// The flags that the checked bits describe among the bits of `layout`,
+// keeping the bits of `flags` that the layout does not hold.
+quint64 FromBits(quint64 flags, const QList<int> &checkedBits, TTileDataLayout layout);
 
 } // namespace TileDataFlags

@@ -21,6 +21,20 @@ QByteArray readRecord(TStream &stream, int size)
     return bytes;
 }
 
+quint64 readFlags(TByteReader &r, TTileDataLayout layout)
+{
+    if (layout == TTileDataLayout::Wide)
+        return quint64(r.u32()) | quint64(r.u32()) << 32;
+    return r.u32();
+}
+
+void writeFlags(TByteWriter &w, quint64 flags, TTileDataLayout layout)
+{
+    w.u32(quint32(flags));
+    if (layout == TTileDataLayout::Wide)
+        w.u32(quint32(flags >> 32));
+}
+
 } // namespace
 
 QByteArray TTileData::NameText() const
@@ -31,6 +45,7 @@ QByteArray TTileData::NameText() const
 
 void TTileData::CopyTo(TTileData &other) const
 {
+    other.Layout = Layout;
     other.Flags = Flags;
     other.TileName = TileName;
 }
@@ -44,18 +59,19 @@ QByteArray TTileData::StoredName(const QByteArray &name)
 
 // ---- land
 
-TLandTileData::TLandTileData(TStream &stream)
+TLandTileData::TLandTileData(TStream &stream, TTileDataLayout layout)
 {
-    const QByteArray record = readRecord(stream, RecordSize);
+    Layout = layout;
+    const QByteArray record = readRecord(stream, GetSize());
     TByteReader r(record, QStringLiteral("land tile data"));
-    Flags = r.u32();
+    Flags = readFlags(r, Layout);
     TextureID = r.u16();
     TileName = r.bytes(NameSize);
 }
 
 TLandTileData *TLandTileData::Clone() const
 {
-    auto *copy = new TLandTileData;
+    auto *copy = new TLandTileData(Layout);
     CopyTo(*copy);
     copy->TextureID = TextureID;
     return copy;
@@ -64,9 +80,9 @@ TLandTileData *TLandTileData::Clone() const
 void TLandTileData::Write(TStream &stream) const
 {
     QByteArray out;
-    out.reserve(RecordSize);
+    out.reserve(GetSize());
     TByteWriter w(out);
-    w.u32(Flags);
+    writeFlags(w, Flags, Layout);
     w.u16(TextureID);
     w.bytes(StoredName(TileName));
     stream.writeBytes(out);
@@ -74,11 +90,12 @@ void TLandTileData::Write(TStream &stream) const
 
 // ---- static
 
-TStaticTileData::TStaticTileData(TStream &stream)
+TStaticTileData::TStaticTileData(TStream &stream, TTileDataLayout layout)
 {
-    const QByteArray record = readRecord(stream, RecordSize);
+    Layout = layout;
+    const QByteArray record = readRecord(stream, GetSize());
     TByteReader r(record, QStringLiteral("static tile data"));
-    Flags = r.u32();
+    Flags = readFlags(r, Layout);
     Weight = r.u8();
     Quality = r.u8();
     Unknown1 = r.u16();
@@ -94,7 +111,7 @@ TStaticTileData::TStaticTileData(TStream &stream)
 
 TStaticTileData *TStaticTileData::Clone() const
 {
-    auto *copy = new TStaticTileData;
+    auto *copy = new TStaticTileData(Layout);
     CopyTo(*copy);
     copy->Weight = Weight;
     copy->Quality = Quality;
@@ -112,9 +129,9 @@ TStaticTileData *TStaticTileData::Clone() const
 void TStaticTileData::Write(TStream &stream) const
 {
     QByteArray out;
-    out.reserve(RecordSize);
+    out.reserve(GetSize());
     TByteWriter w(out);
-    w.u32(Flags);
+    writeFlags(w, Flags, Layout);
     w.u8(Weight);
     w.u8(Quality);
     w.u16(Unknown1);

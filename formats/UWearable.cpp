@@ -183,7 +183,7 @@ void TWearablePieces::Build(const TWearableChoice &choice)
     m_maleGumpId = choice.AnimID + Wearable::MaleGumpBase;
     m_femaleGumpId = choice.AnimID + Wearable::FemaleGumpBase;
 
-    auto record = std::make_unique<TStaticTileData>();
+    auto record = std::make_unique<TStaticTileData>(choice.TileDataLayout);
     record->TileName = TileDataName::FromText(choice.Name, {});
     record->AnimID = quint16(choice.AnimID);
     record->Quality = quint8(choice.Layer);

@@ -64,6 +64,10 @@ struct TWearableChoice
     int Layer = 17;
     int AnimID = 0;
     bool UseFemaleGump = false;
+    // The layout of the tile data file the record is meant for: a record
+    // dropped into a target carries it, so that it is written with the
+    // file's flag width.
+    TTileDataLayout TileDataLayout = TTileDataLayout::Classic;
 };
 
 // The pieces of one wearable. Everything it holds is its own: dropped

@@ -5,8 +5,40 @@
 #include "UData.h"
 #include "UMain.h"
 #include "UMulFilesModel.h"
+#include "UTileDataProvider.h"
+
+#include <QFile>
 
 namespace TileDataRun {
+
+namespace {
+
+// Replaces `path` by a blank wide file of a current client's size and stores
+// the names through the data library, as a client of that generation holds them.
+void writeWideTileData(const QString &path, const QMap<int, QByteArray> &names)
+{
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || !file.resize(TTileDataProvider::WideFileSize))
+            qFatal("cannot write %s", qPrintable(path));
+    }
+    TTileDataProvider provider(path, false);
+    if (!provider.IsWide() || !provider.LayoutDecided())
+        qFatal("%s was not read as a wide tile data file", qPrintable(path));
+    for (auto it = names.cbegin(); it != names.cend(); ++it) {
+        if (it.key() < TTileDataProvider::LandCount) {
+            TLandTileData record(TTileDataLayout::Wide);
+            record.TileName = it.value();
+            provider.SetBlock(it.key(), &record);
+        } else {
+            TStaticTileData record(TTileDataLayout::Wide);
+            record.TileName = it.value();
+            provider.SetBlock(it.key(), &record);
+        }
+    }
+}
+
+} // namespace
 
 TMessages &Messages()
 {
@@ -23,10 +55,12 @@ void CatchMessages()
     });
 }
 
-TRun::TRun(const ShellFixture::TClientLayout &layout)
+TRun::TRun(const ShellFixture::TClientLayout &layout, TTileDataLayout tileData)
 {
     SettingsPath = Dir.filePath(QStringLiteral("tessarine.dat"));
     Paths = ShellFixture::WriteClient(Dir.path(), layout);
+    if (tileData == TTileDataLayout::Wide)
+        writeWideTileData(TileDataPath(), layout.TileNames);
     {
         TDataFile settings(SettingsPath);
         ShellFixture::WritePaths(settings, Paths);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "ShellFixture.h"
+#include "UTiledata.h"
 #include "UWindowing.h"
 
 #include <QList>
@@ -37,7 +38,9 @@ struct TRun
     QMap<QString, QString> Paths;
     std::unique_ptr<TdmMain> Data;
 
-    explicit TRun(const ShellFixture::TClientLayout &layout = {});
+    // `tileData` Wide: the tile data file is one of current clients (64-bit
+    // flags, 0x10000 statics) holding the layout's names.
+    explicit TRun(const ShellFixture::TClientLayout &layout = {}, TTileDataLayout tileData = TTileDataLayout::Classic);
     ~TRun();
     QString TileDataPath() const { return Paths.value(QStringLiteral("TiledataMul")); }
 };

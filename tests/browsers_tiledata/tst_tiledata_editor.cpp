@@ -18,6 +18,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -178,6 +179,10 @@ private slots:
         QVERIFY(editor->edHeight->isEnabled());
         QCOMPARE(checkedBits(*editor), (QList<int>{0, 31}));
         QCOMPARE(editor->findChild<QCheckBox *>(QStringLiteral("cbStairRight"))->text(), QStringLiteral("StairRight"));
+        // A classic record holds 32 flags: no upper group.
+        QCOMPARE(editor->FlagBoxes.size(), 32);
+        QCOMPARE(editor->findChildren<QCheckBox *>().size(), 32);
+        QVERIFY(!editor->findChild<QGroupBox *>(QStringLiteral("gbUpperFlags")));
 
         retype(editor->edWeight, QStringLiteral("6"));
         retype(editor->edAnimID, QStringLiteral("0"));
@@ -273,6 +278,110 @@ private slots:
             QTest::mouseClick(editor->btnOk, Qt::LeftButton);
             QCOMPARE(written, quint32(1) << ((bit + 1) % 32));
             QTRY_VERIFY(!editor);
+        }
+    }
+
+    void everyWideFlagBoxMapsToItsBit()
+    {
+        TRun run;
+        for (int bit = 0; bit < 64; ++bit) {
+            auto *entry = new TStaticTileData(TTileDataLayout::Wide);
+            entry->Flags = quint64(1) << bit;
+            quint64 written = ~quint64(0);
+            entry->OnChanged =
+                TMulBlockEvent(&written, &written, [&written](TMulBlock *b) { written = static_cast<TTileData *>(b)->Flags; });
+            QPointer<TfrmTileDataEditor> editor = new TfrmTileDataEditor(frmMain, entry);
+            editor->setAttribute(Qt::WA_DeleteOnClose);
+            QCOMPARE(editor->FlagBoxes.size(), 64);
+            QCOMPARE(checkedBits(*editor), QList<int>{bit});
+            clickBox(editor->FlagBoxes[bit]);
+            clickBox(editor->FlagBoxes[(bit + 1) % 64]);
+            QTest::mouseClick(editor->btnOk, Qt::LeftButton);
+            QCOMPARE(written, quint64(1) << ((bit + 1) % 64));
+            QTRY_VERIFY(!editor);
+        }
+    }
+
+    void wideRecordsShowTheUpperFlagsAndWriteAllBits()
+    {
+        TRun run({}, TTileDataLayout::Wide);
+        QVERIFY(tiles()->IsWide());
+        QCOMPARE(tiles()->StaticTileCount(), 0x10000);
+        store<TStaticTileData>(0x4010, [](TStaticTileData &r) {
+            r.Layout = TTileDataLayout::Wide;
+            r.Flags = 0x0000104000000201ull; // Background, Surface, No Shadow, Multi Movable
+            r.Weight = 5;
+            r.AnimID = 400;
+            r.Height = 20;
+            r.TileName = "lamp post";
+        });
+        QPointer<TfrmTileDataEditor> editor = openFromTree(0x4010);
+        QVERIFY(editor);
+        QCOMPARE(editor->windowTitle(), QStringLiteral("Static: lamp post"));
+        QCOMPARE(editor->FlagBoxes.size(), 64);
+        auto *upper = editor->findChild<QGroupBox *>(QStringLiteral("gbUpperFlags"));
+        QVERIFY(upper);
+        QCOMPARE(upper->findChildren<QCheckBox *>().size(), 32);
+        QCOMPARE(editor->findChild<QGroupBox *>(QStringLiteral("gbFlags"))->findChildren<QCheckBox *>().size(), 32);
+        QCOMPARE(checkedBits(*editor), (QList<int>{0, 9, 38, 44}));
+        struct TBox
+        {
+            int bit;
+            const char16_t *name;
+            const char16_t *caption;
+        };
+        for (const TBox &b :
+             {TBox{25, u"cbNoDiagonal", u"No Diagonal"}, TBox{32, u"cbArticleThe", u"Article The"},
+              TBox{34, u"cbNoDiagonal2", u"No Diagonal"}, TBox{36, u"cbArtUsed", u"Art Used"}, TBox{37, u"cbFlag38", u"Flag 38"},
+              TBox{38, u"cbNoShadow", u"No Shadow"}, TBox{63, u"cbFlag64", u"Flag 64"}}) {
+            QCheckBox *box = editor->FlagBoxes[b.bit];
+            QCOMPARE(box->objectName(), QString::fromUtf16(b.name));
+            QCOMPARE(box->text(), QString::fromUtf16(b.caption));
+            QCOMPARE(box->parentWidget() == upper, b.bit >= 32);
+        }
+
+        // No House and Flag 64 on, Multi Movable off: exactly those bits change.
+        clickBox(editor->FlagBoxes[33]);
+        clickBox(editor->FlagBoxes[63]);
+        clickBox(editor->FlagBoxes[44]);
+        std::unique_ptr<TStaticTileData> expected(tiles()->StaticTiles(0x10)->Clone());
+        expected->Flags = 0x8000004200000201ull;
+        const QByteArray before = readFile(run.TileDataPath());
+        const qint64 offset = tiles()->CalculateOffset(0x4010);
+        QTest::mouseClick(editor->btnOk, Qt::LeftButton);
+        QTRY_VERIFY(!editor);
+        QCOMPARE(tiles()->StaticTiles(0x10)->Flags, expected->Flags);
+        const QByteArray record = recordBytes(*expected);
+        QCOMPARE(record.size(), TStaticTileData::WideRecordSize);
+        QByteArray wanted = before;
+        wanted.replace(offset, record.size(), record);
+        QCOMPARE(readFile(run.TileDataPath()), wanted);
+
+        // A land record (30 bytes) and the last static item, past the classic count.
+        struct TCase
+        {
+            int id;
+            int bit;
+            int size;
+        };
+        for (const TCase &c : {TCase{3, 35, TLandTileData::WideRecordSize}, TCase{0x4000 + 0xFFFF, 32, TStaticTileData::WideRecordSize}}) {
+            TMulBlock *block = tiles()->GetBlock(c.id);
+            std::unique_ptr<TMulBlock> wantedRecord(block->Clone());
+            static_cast<TTileData *>(wantedRecord.get())->Flags = quint64(1) << c.bit;
+            (*TfrmMain::EntryEditor(stTileData))(frmMain, block);
+            const QList<TfrmTileDataEditor *> editors = frmMain->findChildren<TfrmTileDataEditor *>();
+            QCOMPARE(editors.size(), 1);
+            editor = editors.constFirst();
+            QCOMPARE(editor->FlagBoxes.size(), 64);
+            clickBox(editor->FlagBoxes[c.bit]);
+            const QByteArray unchanged = readFile(run.TileDataPath());
+            QTest::mouseClick(editor->btnOk, Qt::LeftButton);
+            QTRY_VERIFY(!editor);
+            const QByteArray bytes = recordBytes(*static_cast<TTileData *>(wantedRecord.get()));
+            QCOMPARE(bytes.size(), c.size);
+            QByteArray file = unchanged;
+            file.replace(tiles()->CalculateOffset(c.id), bytes.size(), bytes);
+            QCOMPARE(readFile(run.TileDataPath()), file);
         }
     }
 

@@ -8,6 +8,7 @@
 #include "UMulManager.h"
 #include "UNewWearableWizard.h"
 #include "UStream.h"
+#include "UTileDataProvider.h"
 #include "UTileDataWindows.h"
 #include "UTileNumberEdit.h"
 #include "UWearableDropField.h"
@@ -18,6 +19,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDragEnterEvent>
+#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -407,6 +409,70 @@ private slots:
         QVERIFY(Messages().Texts.isEmpty());
         // The pieces handed out outlive the wizard.
         QCOMPARE(static_cast<TGump *>(got[3].Block)->Graphic.size(), QSize(31, 41));
+    }
+
+    void wideClientRecordIsMadeInItsLayout()
+    {
+        TRun run({}, TTileDataLayout::Wide);
+        TTileDataProvider *tiles = MulManager->TileDataProvider();
+        QVERIFY(tiles->IsWide());
+        frmMain->setGeometry(0, 0, 1040, 900);
+        QVERIFY(QTest::qWaitForWindowExposed(frmMain));
+        QPointer<TfrmNewWearableWizard> wizard = openWizard();
+        QVERIFY(wizard);
+        TTestSource source;
+        source.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&source));
+        QTest::mouseClick(wizard->btnNext, Qt::LeftButton);
+        // An item number only newer clients have.
+        const int artId = 0x4000 + 0x8123;
+        source.Offer(stArt, artId, [] {
+            auto *art = new TArt(nullptr, nullptr, atStatic);
+            art->Graphic = picture(5, 5, Qt::red);
+            return art;
+        });
+        dragFromSource(source, wizard->imgArt);
+        QCOMPARE(wizard->lblArtID->text(), QStringLiteral("$8123"));
+        wizard->cbTileArticle->setCurrentIndex(2);
+        QTest::keyClicks(wizard->edTileName, QStringLiteral("axe"));
+        wizard->rbWeapon->click();
+        wizard->cbTileLayer->setCurrentText(QStringLiteral("Twohanded"));
+        QTest::mouseClick(wizard->btnNext, Qt::LeftButton);
+        source.Offer(stGump, 5, [] {
+            auto *gump = new TGump(0, 0);
+            gump->Graphic = picture(8, 9, Qt::blue);
+            return gump;
+        });
+        dragFromSource(source, wizard->imgMaleGump);
+        wizard->edAnimID->setValue(0x3E8);
+        QTest::mouseClick(wizard->btnNext, Qt::LeftButton);
+        QTest::mouseClick(wizard->btnNext, Qt::LeftButton);
+        QCOMPARE(wizard->CurrentPage(), wizard->wpFinish);
+
+        wizard->lbFinish->setCurrentRow(1);
+        TSelectedItem item;
+        wizard->lbFinish->GetSelectedItem(item);
+        const auto *record = dynamic_cast<const TStaticTileData *>(item.Block);
+        QVERIFY(record);
+        QCOMPARE(item.ID, artId);
+        QCOMPARE(record->Layout, TTileDataLayout::Wide);
+        QCOMPARE(record->Flags, quint64(0x00408002));
+        QCOMPARE(record->Quality, 2);
+        QCOMPARE(record->AnimID, 0x3E8);
+        // Stored into the client's file it is one 41-byte record, upper flag bytes 0.
+        const QByteArray bytes = bytesOf(*record);
+        QCOMPARE(bytes.size(), TStaticTileData::WideRecordSize);
+        QCOMPARE(bytes.left(8), QByteArray::fromHex("0280400000000000"));
+        tiles->SetBlock(artId, item.Block);
+        QFile file(run.TileDataPath());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.seek(tiles->CalculateOffset(artId)));
+        QCOMPARE(file.read(bytes.size()), bytes);
+        item.Release();
+
+        Messages().Reset();
+        QTest::mouseClick(wizard->btnFinish, Qt::LeftButton);
+        QTRY_VERIFY(!wizard);
     }
 
     void withoutFemaleGumpTheListHasThreeLines()

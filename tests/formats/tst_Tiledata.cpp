@@ -208,3 +208,196 @@ TEST(TileData, ReadOnlyProviderWritesNothing)
     EXPECT_EQ(p.LandTiles(3)->TextureID, 77);
     EXPECT_EQ(file.bytes(), original);
 }
+
+// ---- the wide layout of newer clients (64-bit flags) and layout detection
+
+TEST(TileDataLayout, DetectedFromTheLength)
+{
+    using L = TTileDataLayout;
+    struct Case
+    {
+        qint64 length;
+        bool decided;
+        L layout;
+        int statics;
+    };
+    const Case cases[] = {
+        {1036288, true, L::Classic, 0x4000},              // the classic file
+        {428032 + 1024 * 1188, true, L::Classic, 0x8000}, // classic records, 1024 static groups
+        {428032, true, L::Classic, 0x4000},               // land only: the classic statics still exist
+        {493568 + 512 * 1316, true, L::Wide, 0x4000},     // wide, 512 groups
+        {3188736, true, L::Wide, 0x10000},                // a current client's file
+        {493568 + 4096 * 1316, true, L::Wide, 0x10000},   // more groups than TileIDs can name
+        {601480, false, L::Classic, 0x4000},              // fits both (146 and 82 groups)
+        {1050, false, L::Classic, 0x4000},                // fits neither: a truncated file
+        {0, false, L::Classic, 0x4000},                   // empty
+        {1036289, false, L::Classic, 0x4000},             // one byte too many
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.length);
+        const TTileDataShape s = TTileDataProvider::DetectLayout(c.length, {}, QStringLiteral("x/tiledata.mul"));
+        EXPECT_EQ(s.Decided, c.decided);
+        EXPECT_EQ(s.Layout, c.layout);
+        EXPECT_EQ(s.StaticCount, c.statics);
+        EXPECT_EQ(s.Problem.isEmpty(), c.decided);
+        if (!c.decided) {
+            EXPECT_TRUE(s.Problem.startsWith(QStringLiteral("x/tiledata.mul: "))) << s.Problem.toStdString();
+            EXPECT_TRUE(s.Problem.contains(QStringLiteral("classic"))) << s.Problem.toStdString();
+            EXPECT_TRUE(s.Problem.contains(QStringLiteral("64-bit"))) << s.Problem.toStdString();
+        }
+    }
+    EXPECT_TRUE(TTileDataProvider::DetectLayout(601480).Problem.contains(QStringLiteral("146 static groups")));
+    EXPECT_TRUE(TTileDataProvider::DetectLayout(601480).Problem.contains(QStringLiteral("82 static groups")));
+
+    // A stated layout decides only what the length leaves open.
+    const TTileDataShape stated = TTileDataProvider::DetectLayout(601480, L::Wide);
+    EXPECT_TRUE(stated.Decided);
+    EXPECT_EQ(stated.Layout, L::Wide);
+    EXPECT_EQ(TTileDataProvider::DetectLayout(1036288, L::Wide).Layout, L::Classic);
+    EXPECT_EQ(TTileDataProvider::DetectLayout(3188736, L::Classic).Layout, L::Wide);
+    EXPECT_EQ(TTileDataProvider::FileSizeFor(L::Wide, 0x10000), 3188736);
+    EXPECT_EQ(TTileDataProvider::FileSizeFor(L::Classic, 0x4000), TTileDataProvider::FileSize);
+}
+
+TEST(TileDataLayout, UndecidedFileIsReadButNeverWritten)
+{
+    for (const qint64 length : {qint64(1050), qint64(601480), qint64(1036289)}) {
+        SCOPED_TRACE(length);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("tiledata.mul"));
+        const QByteArray original = patternFile(length);
+        writeAll(path, original);
+        {
+            TTileDataProvider p(path, false);
+            EXPECT_FALSE(p.LayoutDecided());
+            EXPECT_EQ(p.LandTiles(0)->Flags, le32At(original, 4));
+            std::unique_ptr<TMulBlock> block(p.GetBlock(3));
+            static_cast<TTileData *>(block.get())->TileName = "changed";
+            try {
+                block->Changed();
+                ADD_FAILURE() << "a store into an undecided layout went through";
+            } catch (const EMulError &e) {
+                EXPECT_TRUE(e.message().startsWith(path)) << e.message().toStdString();
+            }
+            block.release()->Finished();
+            EXPECT_NE(p.TileData(3)->NameText(), QByteArray("changed"));
+        }
+        EXPECT_EQ(readAll(path), original);
+
+        // Once stated, the layout is known and records are written at its positions.
+        TTileDataProvider wide(path, false, TTileDataLayout::Wide);
+        EXPECT_TRUE(wide.LayoutDecided());
+        EXPECT_TRUE(wide.IsWide());
+        EXPECT_EQ(wide.CalculateOffset(3), 4 + 3 * 30);
+    }
+}
+
+namespace {
+
+// A wide record's bytes: flags 64-bit, then the classic fields.
+QByteArray wideStaticRecord(quint64 flags, quint8 height, const QByteArray &name)
+{
+    QByteArray r = le32(qint32(quint32(flags))) + le32(qint32(quint32(flags >> 32)));
+    r += QByteArray("\x01\x02", 2) + le16(3) + QByteArray("\x04\x05", 2) + le16(6) + QByteArray("\x07\x08", 2) + le16(9);
+    r += char(height);
+    r += name.leftJustified(20, '\0');
+    return r;
+}
+
+} // namespace
+
+TEST(TileDataLayout, WideRecordsReadAndWrittenInPlace)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("tiledata.mul"));
+    QByteArray original = patternFile(TTileDataProvider::WideFileSize);
+    // Land 33: flags with bit 40 set, texture, name.
+    const qint64 land33 = 964 + 4 + 1 * 30;
+    original.replace(land33, 30, le32(0x11) + le32(0x100) + le16(0x0123) + QByteArray("sand").leftJustified(20, '\0'));
+    // Static 0x8123 (ID 0xC123): item 0x8123 lies in group 0x409, slot 3.
+    const qint64 item = 493568 + qint64(0x8123 / 32) * 1316 + 4 + (0x8123 % 32) * 41;
+    original.replace(item, 41, wideStaticRecord(0x0000004000000201ull, 17, "lantern"));
+    writeAll(path, original);
+
+    auto provider = std::make_unique<TTileDataProvider>(path, false);
+    TTileDataProvider &p = *provider;
+    ASSERT_TRUE(p.LayoutDecided());
+    ASSERT_TRUE(p.IsWide());
+    EXPECT_EQ(p.Count(), 0x14000);
+    EXPECT_EQ(p.StaticTileCount(), 0x10000);
+    EXPECT_EQ(p.CalculateOffset(0x13FFF) + 41, TTileDataProvider::WideFileSize);
+    EXPECT_EQ(p.CalculateOffset(0x4000), 493572);
+
+    const auto *sand = p.LandTiles(33);
+    EXPECT_EQ(sand->Flags, 0x0000010000000011ull);
+    EXPECT_EQ(sand->TextureID, 0x0123);
+    EXPECT_EQ(sand->NameText(), QByteArray("sand"));
+    EXPECT_EQ(sand->GetSize(), 30);
+    const auto *lantern = p.StaticTiles(0x8123);
+    EXPECT_EQ(lantern->Flags, 0x0000004000000201ull);
+    EXPECT_EQ(lantern->Height, 17);
+    EXPECT_EQ(lantern->AnimID, 6);
+    EXPECT_EQ(lantern->Unknown4, 9);
+    EXPECT_EQ(lantern->NameText(), QByteArray("lantern"));
+    EXPECT_THROW(p.TileData(0x14000), EMulError);
+
+    // Storing unchanged records rewrites the same bytes.
+    for (int id : {0, 33, 0x3FFF, 0x4000, 0x4000 + 0x8123, 0x13FFF}) {
+        std::unique_ptr<TMulBlock> block(p.GetBlock(id));
+        block->Changed();
+        block.release()->Finished();
+    }
+    EXPECT_EQ(readAll(path), original);
+
+    // Upper flags set and a name changed: exactly that record's 41 bytes change.
+    std::unique_ptr<TMulBlock> block(p.GetBlock(0x4000 + 0x8123));
+    auto *tile = static_cast<TStaticTileData *>(block.get());
+    tile->Flags |= TileDataFlag::MultiMovable;
+    tile->TileName = "lamp";
+    block->Changed();
+    block.release()->Finished();
+    QByteArray expected = original;
+    expected.replace(item, 41, wideStaticRecord(0x0000104000000201ull, 17, "lamp"));
+    EXPECT_EQ(readAll(path), expected);
+
+    // A record made in the classic layout is stored in the file's wide one.
+    TLandTileData fresh;
+    fresh.Flags = 0x0000000200000001ull;
+    fresh.TileName = "new";
+    p.SetBlock(40, &fresh);
+    expected.replace(964 + 4 + 8 * 30, 30, le32(1) + le32(2) + le16(0) + QByteArray("new").leftJustified(20, '\0'));
+    EXPECT_EQ(readAll(path), expected);
+    provider.reset();
+
+    TTileDataProvider reloaded(path, true);
+    EXPECT_EQ(reloaded.StaticTiles(0x8123)->Flags, 0x0000104000000201ull);
+    EXPECT_EQ(reloaded.LandTiles(40)->Flags, 0x0000000200000001ull);
+}
+
+TEST(TileDataLayout, ClassicFileRefusesUpperFlags)
+{
+    const QByteArray original = patternFile();
+    TMemoryStream file(original);
+    TTileDataProvider p(&file, false);
+    EXPECT_FALSE(p.IsWide());
+    TStaticTileData item;
+    item.Flags = TileDataFlag::NoShadow;
+    EXPECT_THROW(p.SetBlock(0x4001, &item), EMulError);
+    EXPECT_EQ(file.bytes(), original);
+    EXPECT_THROW(p.TileData(0x8000), EMulError);
+}
+
+TEST(TileDataLayout, FlagNames)
+{
+    struct Case
+    {
+        int bit;
+        const char *name;
+    };
+    const Case cases[] = {{0, "Background"}, {25, "No Diagonal"}, {31, "StairRight"},    {32, "Article The"},
+                          {33, "No House"},  {34, "No Diagonal"}, {35, "Use New Art"},   {36, "Art Used"},
+                          {37, "Flag 38"},   {38, "No Shadow"},   {44, "Multi Movable"}, {63, "Flag 64"}};
+    for (const Case &c : cases)
+        EXPECT_EQ(TileDataFlagName(c.bit), QString::fromLatin1(c.name)) << c.bit;
+    EXPECT_TRUE(TileDataFlagName(64).isEmpty());
+}

@@ -6,6 +6,7 @@
 #include "UTileDataName.h"
 #include "UWearable.h"
 
+#include <QSet>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -52,7 +53,7 @@ TSelectedItem artItem(int id, bool &released)
 
 TEST(TileDataFlags, EveryBitNamedOnceInOrder)
 {
-    const auto flags = TileDataFlags::All();
+    const auto flags = TileDataFlags::ForLayout(TTileDataLayout::Classic);
     ASSERT_EQ(flags.size(), 32u);
     for (size_t i = 0; i < flags.size(); ++i) {
         SCOPED_TRACE(flags[i].Key);
@@ -66,17 +67,55 @@ TEST(TileDataFlags, EveryBitNamedOnceInOrder)
 
 TEST(TileDataFlags, EachBitTogglesOnlyItself)
 {
-    for (const TTileDataFlagInfo &info : TileDataFlags::All()) {
+    for (const TTileDataFlagInfo &info : TileDataFlags::ForLayout(TTileDataLayout::Classic)) {
         SCOPED_TRACE(info.Key);
         EXPECT_EQ(TileDataFlags::With(0, info.Bit, true), info.Mask());
         EXPECT_EQ(TileDataFlags::With(0xFFFFFFFFu, info.Bit, false), 0xFFFFFFFFu & ~info.Mask());
         EXPECT_TRUE(TileDataFlags::IsSet(info.Mask(), info.Bit));
         EXPECT_FALSE(TileDataFlags::IsSet(~info.Mask(), info.Bit));
-        EXPECT_EQ(TileDataFlags::FromBits(0, {info.Bit}), info.Mask());
+        EXPECT_EQ(TileDataFlags::FromBits(0, {info.Bit}, TTileDataLayout::Classic), info.Mask());
     }
     // Bits the table does not list survive a rebuild from check boxes.
     const quint64 upper = quint64(1) << 40;
-    EXPECT_EQ(TileDataFlags::FromBits(upper | 0x80000001u, {31}), upper | 0x80000000u);
+    EXPECT_EQ(TileDataFlags::FromBits(upper | 0x80000001u, {31}, TTileDataLayout::Classic), upper | 0x80000000u);
+}
+
+TEST(TileDataFlags, WideLayoutAddsTheUpperBitsWithTheirNames)
+{
+    const auto classic = TileDataFlags::ForLayout(TTileDataLayout::Classic);
+    const auto wide = TileDataFlags::ForLayout(TTileDataLayout::Wide);
+    ASSERT_EQ(wide.size(), 64u);
+    // One table: the classic rows are the wide table's first rows.
+    EXPECT_EQ(wide.data(), classic.data());
+    QSet<QByteArray> keys;
+    for (size_t i = 0; i < wide.size(); ++i) {
+        SCOPED_TRACE(wide[i].Key);
+        EXPECT_EQ(wide[i].Bit, int(i));
+        EXPECT_EQ(QString::fromLatin1(wide[i].Caption), TileDataFlagName(wide[i].Bit));
+        keys.insert(QByteArray(wide[i].Key));
+    }
+    // Check box names must not collide, also where two captions do ("No Diagonal").
+    EXPECT_EQ(keys.size(), 64);
+    EXPECT_STREQ(wide[32].Caption, "Article The");
+    EXPECT_STREQ(wide[34].Caption, "No Diagonal");
+    EXPECT_STREQ(wide[37].Caption, "Flag 38");
+    EXPECT_STREQ(wide[63].Key, "Flag64");
+}
+
+TEST(TileDataFlags, WideBitsToggleOnlyThemselves)
+{
+    const quint64 all = ~quint64(0);
+    for (const TTileDataFlagInfo &info : TileDataFlags::ForLayout(TTileDataLayout::Wide)) {
+        SCOPED_TRACE(info.Key);
+        EXPECT_EQ(TileDataFlags::With(0, info.Bit, true), info.Mask());
+        EXPECT_EQ(TileDataFlags::With(all, info.Bit, false), all & ~info.Mask());
+        EXPECT_EQ(TileDataFlags::FromBits(0, {info.Bit}, TTileDataLayout::Wide), info.Mask());
+        EXPECT_EQ(TileDataFlags::FromBits(all, {info.Bit}, TTileDataLayout::Wide), info.Mask());
+    }
+    // The wide layout rebuilds all 64 bits from the boxes; the classic one keeps the upper bits.
+    const quint64 stored = 0x8000010000000001ull;
+    EXPECT_EQ(TileDataFlags::FromBits(stored, {0, 33}, TTileDataLayout::Wide), 0x0000000200000001ull);
+    EXPECT_EQ(TileDataFlags::FromBits(stored, {5}, TTileDataLayout::Classic), 0x8000010000000020ull);
 }
 
 TEST(TileDataName, TextAndStoredBytes)
@@ -200,6 +239,46 @@ TEST(WearablePieces, BuildFillsRecordAndGumpIndexes)
     EXPECT_EQ(pieces.FinishLines().at(2), QStringLiteral("Gump (male)"));
     EXPECT_EQ(pieces.FinishLines().at(3), QStringLiteral("Gump (female)"));
     EXPECT_EQ(pieces.TileData().NameText(), QByteArray("robe"));
+}
+
+TEST(WearablePieces, WideLayoutRecordCarriesAllFlagBytes)
+{
+    TWearableChoice choice;
+    choice.Article = TArticle::An;
+    choice.Name = QStringLiteral("axe");
+    choice.Kind = TKind::Weapon;
+    choice.Layer = 2;
+    choice.AnimID = 0x3E8;
+    TWearablePieces classic;
+    classic.Build(choice);
+    choice.TileDataLayout = TTileDataLayout::Wide;
+    TWearablePieces wide;
+    wide.Build(choice);
+
+    const TStaticTileData &record = wide.TileData();
+    EXPECT_EQ(record.Layout, TTileDataLayout::Wide);
+    EXPECT_EQ(record.Flags, 0x00408002ull);
+    EXPECT_EQ(record.GetSize(), TStaticTileData::WideRecordSize);
+    // The same record with four more flag bytes, all 0, after the low four.
+    QByteArray expected = bytesOf(classic.TileData());
+    ASSERT_EQ(expected.size(), 37);
+    expected.insert(4, QByteArray(4, '\0'));
+    EXPECT_EQ(bytesOf(record), expected);
+
+    // The finish line (offered once there is art) hands the layout on with every copy.
+    TSelectedItem art;
+    art.ID = 0x8123;
+    art.Block = new TArt(nullptr, nullptr, atStatic);
+    wide.TakeArt(art);
+    wide.Build(choice);
+    TSelectedItem item;
+    wide.SelectedItem(1, item);
+    const auto *copy = dynamic_cast<const TStaticTileData *>(item.Block);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->ID, 0x8123);
+    EXPECT_EQ(copy->Layout, TTileDataLayout::Wide);
+    EXPECT_EQ(bytesOf(*copy), expected);
+    item.Release();
 }
 
 TEST(WearablePieces, DroppedArtIsOwnedAndLinesHandOutFreshCopies)
