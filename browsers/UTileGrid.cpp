@@ -10,7 +10,7 @@
 
 namespace {
 // Scaled pictures kept for redraws: several screens of cells at most.
-constexpr int CachedCells = 2048;
+constexpr int CachedCells = 1024;
 } // namespace
 
 TTileGrid::TTileGrid(int cellSize, QWidget *parent)
