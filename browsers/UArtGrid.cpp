@@ -57,7 +57,21 @@ QImage TArtGrid::Picture(int id)
         return {};
     std::unique_ptr<TMulBlock, TBlockReleaser> block(provider->GetBlock(id));
     const auto *art = dynamic_cast<const TArt *>(block.get());
-    return art ? art->Graphic : QImage();
+    if (!art || art->Graphic.isNull())
+        return {};
+    if (id < TArt::StaticBase)
+        return art->Graphic;
+    // Static art leaves its background black; on the white cells it shows
+    // as the transparent area it is in the game.
+    QImage picture = art->Graphic.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < picture.height(); ++y) {
+        auto *row = reinterpret_cast<QRgb *>(picture.scanLine(y));
+        for (int x = 0; x < picture.width(); ++x) {
+            if ((row[x] & 0x00FFFFFF) == 0)
+                row[x] = 0;
+        }
+    }
+    return picture;
 }
 
 void TArtGrid::StartDrag()
