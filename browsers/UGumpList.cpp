@@ -7,6 +7,7 @@
 #include "UWindowing.h"
 
 #include <QHeaderView>
+#include <QMouseEvent>
 #include <algorithm>
 
 void TGumpListModel::SetIds(QList<int> ids)
@@ -143,6 +144,37 @@ void TGumpList::GetSelectedItem(TSelectedItem &item)
     item.ID = id;
     item.Block = block;
     item.Index = entry;
+}
+
+void TGumpList::mousePressEvent(QMouseEvent *event)
+{
+    m_pressed = false;
+    const QModelIndex index = indexAt(event->position().toPoint());
+    // A plain press on an item selects it and arms a drag, which the next
+    // move with the button held starts at once, as in the grids.
+    if (event->button() == Qt::LeftButton && event->modifiers() == Qt::NoModifier && index.isValid()) {
+        selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        m_pressed = true;
+        event->accept();
+        return;
+    }
+    QTreeView::mousePressEvent(event);
+}
+
+void TGumpList::mouseMoveEvent(QMouseEvent *event)
+{
+    if (m_pressed && event->buttons().testFlag(Qt::LeftButton)) {
+        m_pressed = false;
+        startDrag(Qt::CopyAction);
+        return;
+    }
+    QTreeView::mouseMoveEvent(event);
+}
+
+void TGumpList::mouseReleaseEvent(QMouseEvent *event)
+{
+    m_pressed = false;
+    QTreeView::mouseReleaseEvent(event);
 }
 
 void TGumpList::startDrag(Qt::DropActions)

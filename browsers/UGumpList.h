@@ -48,8 +48,12 @@ public:
     void GetSelectedItem(TSelectedItem &item) override;
 
 protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
     void startDrag(Qt::DropActions supportedActions) override;
 
 private:
     TGumpListModel *m_model;
+    bool m_pressed = false;
 };
