@@ -80,5 +80,6 @@ void registerSettingsCommands(CliCommandList &commands);
 void registerLocalizationCommands(CliCommandList &commands);
 void registerVerdataCommands(CliCommandList &commands);
 void registerPictureCommands(CliCommandList &commands);
+void registerExportAllCommands(CliCommandList &commands);
 void registerMapCommands(CliCommandList &commands);
 void registerDemoCommands(CliCommandList &commands);

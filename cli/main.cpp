@@ -15,6 +15,7 @@ CliCommandList allCommands()
     registerLocalizationCommands(commands);
     registerVerdataCommands(commands);
     registerPictureCommands(commands);
+    registerExportAllCommands(commands);
     registerMapCommands(commands);
     registerDemoCommands(commands);
     return commands;

@@ -1,0 +1,50 @@
+// What the browsers share: listing entries, opening entry editors, change listeners.
+#pragma once
+
+#include "UMulEvent.h"
+
+#include <QList>
+#include <QString>
+
+class QWidget;
+class TIndexedMulProvider;
+class TMulBlock;
+class TMulProvider;
+
+namespace BrowserCommon {
+
+// True when `id` names a used record of the provider's index. Records past
+// the end of a short index read as used by Exists but name no entry.
+bool Listed(TIndexedMulProvider *provider, int id);
+// Every listed ID from 0 to `last`, ascending.
+QList<int> ListedIds(TIndexedMulProvider *provider, int last);
+
+// Opens the editor registered for `nodeType` on the provider's block of `id`.
+// A block that cannot be read is reported (naming file and entry) and no
+// editor opens. False when nothing opened.
+bool OpenEntryEditor(QWidget *parent, int nodeType, TMulProvider *provider, int id);
+
+// "$%x" with upper-case digits.
+QString Hex(int id);
+
+// A change listener registered with one provider and removed from it only
+// while that provider is still the manager's (a reload frees providers).
+class TChangeSubscription
+{
+public:
+    TChangeSubscription() = default;
+    ~TChangeSubscription();
+    TChangeSubscription(const TChangeSubscription &) = delete;
+    TChangeSubscription &operator=(const TChangeSubscription &) = delete;
+
+    void Subscribe(TMulProvider *provider, const TMulBlockEvent &event);
+    void Unsubscribe();
+
+private:
+    bool stillManaged() const;
+
+    TMulProvider *m_provider = nullptr;
+    TMulBlockEvent m_event;
+};
+
+} // namespace BrowserCommon

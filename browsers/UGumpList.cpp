@@ -1,0 +1,184 @@
+// The gump browser's list: gump IDs as four hexadecimal digits, a drag source.
+#include "UGumpList.h"
+
+#include "UGumpProvider.h"
+#include "UMulError.h"
+#include "UMulManager.h"
+#include "UWindowing.h"
+
+#include <QHeaderView>
+#include <QMouseEvent>
+#include <algorithm>
+
+void TGumpListModel::SetIds(QList<int> ids)
+{
+    beginResetModel();
+    m_ids = std::move(ids);
+    endResetModel();
+}
+
+int TGumpListModel::RowOf(int id) const
+{
+    const auto it = std::lower_bound(m_ids.cbegin(), m_ids.cend(), id);
+    return it != m_ids.cend() && *it == id ? int(it - m_ids.cbegin()) : -1;
+}
+
+void TGumpListModel::RemoveRow(int row)
+{
+    beginRemoveRows({}, row, row);
+    m_ids.removeAt(row);
+    endRemoveRows();
+}
+
+int TGumpListModel::InsertSorted(int id)
+{
+    const int row = int(std::upper_bound(m_ids.cbegin(), m_ids.cend(), id) - m_ids.cbegin());
+    beginInsertRows({}, row, row);
+    m_ids.insert(row, id);
+    endInsertRows();
+    return row;
+}
+
+int TGumpListModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_ids.size());
+}
+
+QVariant TGumpListModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_ids.size())
+        return {};
+    const int id = m_ids.at(index.row());
+    if (role == Qt::DisplayRole)
+        return QString::number(id, 16).toUpper().rightJustified(4, u'0');
+    if (role == Qt::UserRole)
+        return id;
+    return {};
+}
+
+Qt::ItemFlags TGumpListModel::flags(const QModelIndex &index) const
+{
+    return QAbstractListModel::flags(index) | (index.isValid() ? Qt::ItemIsDragEnabled : Qt::NoItemFlags);
+}
+
+QVariant TGumpListModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (section == 0 && orientation == Qt::Horizontal && role == Qt::DisplayRole)
+        return QStringLiteral("ID");
+    return {};
+}
+
+TGumpList::TGumpList(QWidget *parent)
+    : QTreeView(parent)
+    , m_model(new TGumpListModel(this))
+{
+    setObjectName(QStringLiteral("lvGumps"));
+    setModel(m_model);
+    setRootIsDecorated(false);
+    setUniformRowHeights(true);
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setDragEnabled(true);
+    setDragDropMode(QAbstractItemView::DragOnly);
+    header()->setSectionsClickable(false);
+    header()->setStretchLastSection(true);
+}
+
+int TGumpList::SelectedId() const
+{
+    const QModelIndex current = currentIndex();
+    if (current.isValid() && selectionModel()->isSelected(current))
+        return m_model->Ids().at(current.row());
+    const QModelIndexList rows = selectionModel()->selectedRows();
+    return rows.isEmpty() ? -1 : m_model->Ids().at(rows.constFirst().row());
+}
+
+QList<int> TGumpList::SelectedIds() const
+{
+    QList<int> ids;
+    const QModelIndexList rows = selectionModel()->selectedRows();
+    for (const QModelIndex &row : rows)
+        ids.append(m_model->Ids().at(row.row()));
+    std::sort(ids.begin(), ids.end());
+    return ids;
+}
+
+void TGumpList::SelectId(int id)
+{
+    const int row = m_model->RowOf(id);
+    if (row < 0) {
+        selectionModel()->clearSelection();
+        return;
+    }
+    const QModelIndex index = m_model->index(row);
+    selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    scrollTo(index);
+}
+
+int TGumpList::GetSelectedType() const
+{
+    return SelectedId() >= 0 && MulManager && MulManager->GumpProvider() ? int(stGump) : int(stNone);
+}
+
+int TGumpList::GetSelectedBlock() const
+{
+    return SelectedId();
+}
+
+void TGumpList::GetSelectedItem(TSelectedItem &item)
+{
+    item.ID = -1;
+    item.Index = nullptr;
+    item.Block = nullptr;
+    const int id = SelectedId();
+    TGumpProvider *provider = MulManager ? MulManager->GumpProvider() : nullptr;
+    if (id < 0 || !provider)
+        return;
+    TMulBlock *block = nullptr;
+    TGenericIndex *entry = nullptr;
+    try {
+        provider->GetBlockEx(id, block, entry);
+    } catch (const EMulError &) {
+        return;
+    }
+    item.ID = id;
+    item.Block = block;
+    item.Index = entry;
+}
+
+void TGumpList::mousePressEvent(QMouseEvent *event)
+{
+    m_pressed = false;
+    const QModelIndex index = indexAt(event->position().toPoint());
+    // A plain press on an item selects it and arms a drag, which the next
+    // move with the button held starts at once, as in the grids.
+    if (event->button() == Qt::LeftButton && event->modifiers() == Qt::NoModifier && index.isValid()) {
+        selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        m_pressed = true;
+        event->accept();
+        return;
+    }
+    QTreeView::mousePressEvent(event);
+}
+
+void TGumpList::mouseMoveEvent(QMouseEvent *event)
+{
+    if (m_pressed && event->buttons().testFlag(Qt::LeftButton)) {
+        m_pressed = false;
+        startDrag(Qt::CopyAction);
+        return;
+    }
+    QTreeView::mouseMoveEvent(event);
+}
+
+void TGumpList::mouseReleaseEvent(QMouseEvent *event)
+{
+    m_pressed = false;
+    QTreeView::mouseReleaseEvent(event);
+}
+
+void TGumpList::startDrag(Qt::DropActions)
+{
+    if (SelectedId() >= 0)
+        Windowing::StartTileDrag(this);
+}

@@ -1,0 +1,229 @@
+// The shared window of the art, gump and texture editors.
+#include "UImageEditor.h"
+
+#include "UGraphicHelper.h"
+#include "UMulBlock.h"
+#include "UMulError.h"
+#include "UPictureExport.h"
+#include "UWindowing.h"
+
+#include <QDir>
+#include <QImageReader>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+
+namespace {
+
+constexpr int ImageLeft = 8;
+constexpr int ImageTop = 64;
+constexpr int ButtonPanelHeight = 41;
+
+const QString &openFilter()
+{
+    static const QString filter = QStringLiteral("Bitmap (*.bmp);;PNG image (*.png);;All pictures (%1)").arg([] {
+        QStringList patterns;
+        for (const QByteArray &format : QImageReader::supportedImageFormats())
+            patterns.append(QStringLiteral("*.") + QString::fromLatin1(format));
+        return patterns.join(u' ');
+    }());
+    return filter;
+}
+
+const QString &saveFilter()
+{
+    static const QString filter = QStringLiteral("Bitmap (*.bmp);;PNG image (*.png);;All pictures (*.bmp *.png)");
+    return filter;
+}
+
+} // namespace
+
+TfrmImageEditor::TfrmImageEditor(TMulBlock *entry, const QImage &picture, const TStyle &style, QWidget *parent)
+    : QWidget(parent)
+    , m_entry(entry)
+    , m_picture(picture)
+    , m_style(style)
+{
+    createGui();
+    fitToPicture();
+}
+
+TfrmImageEditor::~TfrmImageEditor()
+{
+    ReleaseBlock(m_entry);
+}
+
+void TfrmImageEditor::createGui()
+{
+    setWindowTitle(m_style.Caption);
+    QPalette p = palette();
+
+    tbMainMenu = new QMenuBar(this);
+    tbMainMenu->setObjectName(QStringLiteral("tbMainMenu"));
+    QMenu *file = tbMainMenu->addMenu(m_style.MenuCaption);
+    file->setObjectName(QStringLiteral("tbmFile"));
+    mniLoad = file->addAction(QStringLiteral("&Load from Bitmap"), this, &TfrmImageEditor::LoadFromBitmap);
+    mniLoad->setObjectName(QStringLiteral("mniLoad"));
+    mniSave = file->addAction(QStringLiteral("&Save to Bitmap"), this, &TfrmImageEditor::SaveToBitmap);
+    mniSave->setObjectName(QStringLiteral("mniSave"));
+    tbmEdit = tbMainMenu->addMenu(QStringLiteral("&Edit"));
+    tbmEdit->setObjectName(QStringLiteral("tbmEdit"));
+    mniCopy = tbmEdit->addAction(QStringLiteral("&Copy"), this, &TfrmImageEditor::CopyPicture);
+    mniCopy->setObjectName(QStringLiteral("mniCopy"));
+    mniPaste = tbmEdit->addAction(QStringLiteral("&Paste"), this, &TfrmImageEditor::PastePicture);
+    mniPaste->setObjectName(QStringLiteral("mniPaste"));
+    tbmEdit->addSeparator();
+    mniClear = tbmEdit->addAction(QStringLiteral("C&lear"), this, &TfrmImageEditor::ClearPicture);
+    mniClear->setObjectName(QStringLiteral("mniClear"));
+    connect(tbmEdit, &QMenu::aboutToShow, this, [this] { mniPaste->setEnabled(Windowing::ClipboardHasPicture()); });
+
+    auto *lblWidth = new QLabel(QStringLiteral("Width:"), this);
+    lblWidth->move(8, 36);
+    auto *lblHeight = new QLabel(QStringLiteral("Height:"), this);
+    lblHeight->move(128, 36);
+    const auto makeEdit = [&](const QString &name, int x) {
+        auto *edit = new QLineEdit(this);
+        edit->setObjectName(name);
+        edit->setReadOnly(true);
+        QPalette face = edit->palette();
+        face.setColor(QPalette::Base, p.color(QPalette::Button));
+        edit->setPalette(face);
+        edit->setGeometry(x, 32, 65, 21);
+        return edit;
+    };
+    edWidth = makeEdit(QStringLiteral("edWidth"), 48);
+    edHeight = makeEdit(QStringLiteral("edHeight"), 168);
+
+    imgPicture = new QLabel(this);
+    imgPicture->setObjectName(m_style.ImageName);
+
+    pnlButtons = new QWidget(this);
+    pnlButtons->setObjectName(QStringLiteral("pnlButtons"));
+    btnOK = new QPushButton(QStringLiteral("OK"), pnlButtons);
+    btnOK->setObjectName(QStringLiteral("btnOK"));
+    btnOK->setDefault(true);
+    btnCancel = new QPushButton(QStringLiteral("Cancel"), pnlButtons);
+    btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    connect(btnOK, &QPushButton::clicked, this, &TfrmImageEditor::OkClick);
+    connect(btnCancel, &QPushButton::clicked, this, &TfrmImageEditor::CancelClick);
+}
+
+void TfrmImageEditor::fitToPicture()
+{
+    edHeight->setText(QString::number(m_picture.height()));
+    edWidth->setText(QString::number(m_picture.width()));
+    const int width = std::max(ImageLeft + m_picture.width() + 8, edHeight->x() + edHeight->width() + 8);
+    const int height = ImageTop + m_picture.height() + 8 + ButtonPanelHeight + m_style.BottomMargin;
+    const int left = m_style.Centred ? (width - m_picture.width()) / 2 : ImageLeft;
+    imgPicture->setPixmap(m_picture.isNull() ? QPixmap() : QPixmap::fromImage(m_picture));
+    imgPicture->setGeometry(left, ImageTop, m_picture.width(), m_picture.height());
+    imgPicture->setVisible(!m_picture.isNull());
+    tbMainMenu->setGeometry(0, 0, width, tbMainMenu->sizeHint().height());
+    pnlButtons->setGeometry(0, height - ButtonPanelHeight, width, ButtonPanelHeight);
+    btnOK->setGeometry(width / 2 - 80, 8, 75, 25);
+    btnCancel->setGeometry(width / 2 + 5, 8, 75, 25);
+    setFixedSize(width, height);
+    if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()))
+        sub->adjustSize();
+}
+
+void TfrmImageEditor::SetPicture(const QImage &picture)
+{
+    m_picture = picture;
+    m_modified = true;
+    fitToPicture();
+}
+
+void TfrmImageEditor::LoadFromBitmap()
+{
+    const QString path = Windowing::OpenFileName(this, QStringLiteral("Load from Bitmap"), openFilter(), QStringLiteral("*.bmp"));
+    if (path.isEmpty())
+        return;
+    QImageReader reader(path);
+    const QImage image = reader.read();
+    if (image.isNull()) {
+        Windowing::ShowError(this,
+                             QStringLiteral("Cannot read picture \"%1\": %2").arg(QDir::toNativeSeparators(path), reader.errorString()));
+        return;
+    }
+    SetPicture(image);
+}
+
+void TfrmImageEditor::SaveToBitmap()
+{
+    if (m_saveName.isEmpty())
+        m_saveName = QString::number(m_entry ? m_entry->ID : 0, 16).toUpper() + QStringLiteral(".bmp");
+    const QString path = Windowing::SaveFileName(this, QStringLiteral("Save to Bitmap"), saveFilter(), m_saveName);
+    if (path.isEmpty())
+        return;
+    m_saveName = path;
+    // PNG when asked for by the extension, a bitmap otherwise.
+    const QString format = PictureExport::FormatOf(path) == QStringLiteral("png") ? QStringLiteral("png") : QStringLiteral("bmp");
+    try {
+        if (m_picture.isNull())
+            throw EMulError(QStringLiteral("Cannot write picture \"%1\": the picture is empty").arg(QDir::toNativeSeparators(path)));
+        PictureExport::WritePicture(m_picture, path, format);
+    } catch (const EMulError &e) {
+        Windowing::ShowError(this, e.message());
+    }
+}
+
+void TfrmImageEditor::CopyPicture()
+{
+    if (!m_picture.isNull())
+        Windowing::SetClipboardPicture(GraphicHelper::ToRGB888(m_picture));
+}
+
+void TfrmImageEditor::PastePicture()
+{
+    if (!Windowing::ClipboardHasPicture())
+        return;
+    const QImage image = Windowing::ClipboardPicture();
+    if (!image.isNull())
+        SetPicture(image);
+}
+
+void TfrmImageEditor::ClearPicture()
+{
+    SetPicture(QImage());
+}
+
+void TfrmImageEditor::OkClick()
+{
+    const QString refused = SizeRuleMessage(m_picture);
+    if (!refused.isEmpty()) {
+        Windowing::ShowError(this, refused);
+        return;
+    }
+    if (m_modified && m_entry) {
+        QImage &graphic = EntryGraphic();
+        const QImage before = graphic;
+        graphic = m_picture;
+        try {
+            m_entry->Changed();
+        } catch (const EMulError &e) {
+            // The store failed before its index record was written: the file
+            // still holds the old entry, and so does the entry object.
+            graphic = before;
+            Windowing::ShowError(this, e.message());
+            return;
+        }
+    }
+    closeWindow();
+}
+
+void TfrmImageEditor::CancelClick()
+{
+    closeWindow();
+}
+
+void TfrmImageEditor::closeWindow()
+{
+    if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()))
+        sub->close();
+    else
+        close();
+}

@@ -1,0 +1,67 @@
+// The texture browser's grid: texture cells, drag start and the selection interface.
+#include "UTextureGrid.h"
+
+#include "UMulError.h"
+#include "UMulManager.h"
+#include "UTexmapProvider.h"
+#include "UWindowing.h"
+
+#include <memory>
+
+TTextureGrid::TTextureGrid(QWidget *parent)
+    : TTileGrid(Cell, parent)
+{
+    setObjectName(QStringLiteral("dgTextures"));
+}
+
+TTexmapProvider *TTextureGrid::Provider()
+{
+    return MulManager ? MulManager->TexmapProvider() : nullptr;
+}
+
+int TTextureGrid::GetSelectedType() const
+{
+    return CurrentId() >= 0 && Provider() ? int(stTexture) : int(stNone);
+}
+
+int TTextureGrid::GetSelectedBlock() const
+{
+    return CurrentId();
+}
+
+void TTextureGrid::GetSelectedItem(TSelectedItem &item)
+{
+    item.ID = -1;
+    item.Index = nullptr;
+    item.Block = nullptr;
+    const int id = CurrentId();
+    if (id < 0 || !Provider())
+        return;
+    TMulBlock *block = nullptr;
+    TGenericIndex *entry = nullptr;
+    try {
+        Provider()->GetBlockEx(id, block, entry);
+    } catch (const EMulError &) {
+        // A damaged entry cannot be handed on; its cell already shows why.
+        return;
+    }
+    item.ID = id;
+    item.Block = block;
+    item.Index = entry;
+}
+
+QImage TTextureGrid::Picture(int id)
+{
+    TTexmapProvider *provider = Provider();
+    if (!provider)
+        return {};
+    std::unique_ptr<TMulBlock, TBlockReleaser> block(provider->GetBlock(id));
+    const auto *texture = dynamic_cast<const TTexture *>(block.get());
+    return texture ? texture->Graphic : QImage();
+}
+
+void TTextureGrid::StartDrag()
+{
+    if (CurrentId() >= 0)
+        Windowing::StartTileDrag(this);
+}

@@ -1,0 +1,84 @@
+// tessarine-cli art|gump|texture export-all: every used picture of a file set into a folder.
+#include "CliContext.h"
+#include "UArtProvider.h"
+#include "UGumpProvider.h"
+#include "UMulError.h"
+#include "UPictureExport.h"
+#include "UTexmapProvider.h"
+
+#include <QDir>
+#include <memory>
+
+namespace {
+
+using PictureExport::TKind;
+
+struct TExportSet
+{
+    const char *words;
+    TKind kind;
+    const char16_t *dataKey;
+    const char16_t *indexKey;
+};
+
+// Parses "FROM-TO" (each number in any accepted notation); both ends included.
+std::pair<int, int> idRange(const CliContext &ctx)
+{
+    if (!ctx.hasValue(QStringLiteral("--ids")))
+        return {0, 0x7FFFFFFF};
+    const QString text = ctx.value(QStringLiteral("--ids"));
+    // The separator is the first '-' after the first character, so that
+    // "$10-$20" and "0x10-0x20" split where expected.
+    const qsizetype dash = text.indexOf(u'-', 1);
+    if (dash < 0)
+        throw CliUsageError(QStringLiteral("--ids takes FROM-TO, not \"%1\"").arg(text));
+    const qint64 from = CliContext::parseNumber(text.left(dash));
+    const qint64 to = CliContext::parseNumber(text.mid(dash + 1));
+    if (from < 0 || to < from || to > 0x7FFFFFFF)
+        throw CliUsageError(QStringLiteral("--ids takes FROM-TO with 0 <= FROM <= TO, not \"%1\"").arg(text));
+    return {int(from), int(to)};
+}
+
+template <class Provider> int exportAll(CliContext &ctx, const TExportSet &set)
+{
+    ctx.requireArgs(1, 1);
+    const QString format = ctx.value(QStringLiteral("--format"), QStringLiteral("png")).toLower();
+    if (format != QStringLiteral("png") && format != QStringLiteral("bmp"))
+        throw CliUsageError(QStringLiteral("--format takes png or bmp, not \"%1\"").arg(ctx.value(QStringLiteral("--format"))));
+    const auto [from, to] = idRange(ctx);
+    const QString folder = ctx.arg(0);
+    if (!QDir().mkpath(folder))
+        throw EMulError(QStringLiteral("Cannot create folder \"%1\"").arg(QDir::toNativeSeparators(folder)));
+    auto provider =
+        std::make_unique<Provider>(ctx.clientFile(QString::fromUtf16(set.dataKey)), true, ctx.clientFile(QString::fromUtf16(set.indexKey)));
+    PictureExport::TExporter exporter(*provider, set.kind);
+    const int written = exporter.Export(exporter.UsedIds(from, to), folder, format);
+    CliContext::print(QJsonObject{{QStringLiteral("written"), written}});
+    return 0;
+}
+
+CliCommand exportAllCommand(const char *words, const char *kind, std::function<int(CliContext &)> run)
+{
+    CliCommand c;
+    c.words = QString::fromLatin1(words);
+    c.usage = QStringLiteral("DIR [--format png|bmp] [--ids FROM-TO]");
+    c.help = QStringLiteral("writes every used %1 entry (in the range) into DIR as %1-0xID.png or .bmp, each as export writes it")
+                 .arg(QString::fromLatin1(kind));
+    c.valueOptions = {QStringLiteral("--format"), QStringLiteral("--ids")};
+    c.run = std::move(run);
+    c.fields = {QStringLiteral("written")};
+    return c;
+}
+
+const TExportSet kArt{"art export-all", TKind::Art, u"ArtMul", u"ArtIdxMul"};
+const TExportSet kGump{"gump export-all", TKind::Gump, u"GumpArtMul", u"GumpIdxMul"};
+const TExportSet kTexture{"texture export-all", TKind::Texture, u"TexMapsMul", u"TexIdxMul"};
+
+} // namespace
+
+void registerExportAllCommands(CliCommandList &commands)
+{
+    commands << exportAllCommand(kArt.words, "art", [](CliContext &c) { return exportAll<TArtProvider>(c, kArt); })
+             << exportAllCommand(kGump.words, "gump", [](CliContext &c) { return exportAll<TGumpProvider>(c, kGump); })
+             << exportAllCommand(kTexture.words, "texture", [](CliContext &c) { return exportAll<TTexmapProvider>(c, kTexture); });
+}
