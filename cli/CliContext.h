@@ -86,3 +86,4 @@ void registerVerdataCommands(CliCommandList &commands);
 void registerPictureCommands(CliCommandList &commands);
 void registerMapCommands(CliCommandList &commands);
 void registerDemoCommands(CliCommandList &commands);
+void registerUopCommands(CliCommandList &commands);

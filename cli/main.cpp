@@ -17,6 +17,7 @@ CliCommandList allCommands()
     registerPictureCommands(commands);
     registerMapCommands(commands);
     registerDemoCommands(commands);
+    registerUopCommands(commands);
     return commands;
 }
 

@@ -2,7 +2,7 @@
 # Installs every package Tessarine needs to build, run and test (Debian 12).
 set -euo pipefail
 PKGS="build-essential cmake ninja-build qt6-base-dev libqt6opengl6-dev qt6-qpa-plugins libgl1-mesa-dev libglu1-mesa-dev
-      libgl1-mesa-dri xvfb xauth libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev"
+      libgl1-mesa-dri xvfb xauth libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev zlib1g-dev"
 if dpkg -s $PKGS >/dev/null 2>&1; then
   exit 0
 fi

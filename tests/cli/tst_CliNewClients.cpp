@@ -173,3 +173,67 @@ TEST(CliTileDataLayout, ACurrentClientsFileIsWrittenAtItsOwnPositions)
     expected.replace(104, 20, QByteArray("changed").leftJustified(20, '\0'));
     EXPECT_EQ(readAll(path), expected);
 }
+
+TEST(CliUop, PairToContainerToPairLosesNothing)
+{
+    QTemporaryDir dir;
+    const auto at = [&](const char *name) { return dir.filePath(QString::fromLatin1(name)); };
+    ASSERT_EQ(runCli({QStringLiteral("demo"), dir.path()}).exitCode, 0);
+    for (const char *pair : {"artidx.mul art.mul", "gumpidx.mul gumpart.mul"}) {
+        const QStringList files = QString::fromLatin1(pair).split(u' ');
+        ASSERT_EQ(runCli({QStringLiteral("raw"), QStringLiteral("defrag"), dir.filePath(files[0]), dir.filePath(files[1])}).exitCode, 0);
+    }
+
+    struct Case
+    {
+        const char *kind, *index, *data, *uop;
+    };
+    const Case cases[] = {{"art", "artidx.mul", "art.mul", "artLegacyMUL.uop"},
+                          {"gump", "gumpidx.mul", "gumpart.mul", "gumpartLegacyMUL.uop"},
+                          {"map", "-", "map0.mul", "map0LegacyMUL.uop"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.kind);
+        const bool map = QByteArray(c.kind) == "map";
+        const QString index = map ? QStringLiteral("-") : at(c.index);
+        const CliResult pack = runCli({QStringLiteral("uop"), QStringLiteral("pack"), index, at(c.data), at(c.uop),
+                                       QStringLiteral("--kind"), QString::fromLatin1(c.kind)});
+        ASSERT_EQ(pack.exitCode, 0) << pack.err.toStdString();
+        const QString index2 = map ? QStringLiteral("-") : at("back.idx");
+        const CliResult unpack = runCli({QStringLiteral("uop"), QStringLiteral("unpack"), at(c.uop), index2, at("back.mul")});
+        ASSERT_EQ(unpack.exitCode, 0) << unpack.err.toStdString();
+        EXPECT_EQ(unpack.json().object().value(QStringLiteral("entries")), pack.json().object().value(QStringLiteral("entries")));
+        EXPECT_EQ(readAll(at("back.mul")), readAll(at(c.data)));
+        if (map)
+            continue;
+        const QByteArray before = readAll(at(c.index)), after = readAll(at("back.idx"));
+        ASSERT_EQ(after.size(), before.size());
+        for (qsizetype r = 0; r < before.size(); r += 12) {
+            // Art Extra is not held by the container: it unpacks as 0.
+            const bool artUsed = QByteArray(c.kind) == "art" && before.mid(r, 4) != QByteArray(4, char(0xFF));
+            ASSERT_EQ(after.mid(r, artUsed ? 8 : 12), before.mid(r, artUsed ? 8 : 12)) << r / 12;
+            if (artUsed)
+                ASSERT_EQ(after.mid(r + 8, 4), QByteArray(4, '\0'));
+        }
+        // And back again: the same container, slot for slot.
+        ASSERT_EQ(runCli({QStringLiteral("uop"), QStringLiteral("pack"), index2, at("back.mul"), at("again.uop"), QStringLiteral("--kind"),
+                          QString::fromLatin1(c.kind)})
+                      .exitCode,
+                  0);
+        EXPECT_EQ(readAll(at("again.uop")), readAll(at(c.uop)));
+    }
+
+    const QJsonArray listed = runCli({QStringLiteral("uop"), QStringLiteral("list"), at("map0LegacyMUL.uop")}).json().array();
+    ASSERT_EQ(listed.size(), 1);
+    const QJsonObject part = listed.at(0).toObject();
+    EXPECT_EQ(part.value(QStringLiteral("name")).toString(), QStringLiteral("build/map0legacymul/00000000.dat"));
+    EXPECT_EQ(part.value(QStringLiteral("size")).toInt(), 512 / 8 * 512 / 8 * 196);
+    EXPECT_EQ(part.value(QStringLiteral("header_length")).toInt(), 12);
+    EXPECT_EQ(part.value(QStringLiteral("hash")).toString().size(), 16);
+
+    // A container of another kind is refused, nothing written.
+    const CliResult wrong = runCli({QStringLiteral("uop"), QStringLiteral("unpack"), at("artLegacyMUL.uop"), at("x.idx"), at("x.mul"),
+                                    QStringLiteral("--kind"), QStringLiteral("gump")});
+    EXPECT_EQ(wrong.exitCode, 2);
+    EXPECT_FALSE(QFileInfo::exists(at("x.idx")));
+    EXPECT_FALSE(QFileInfo::exists(at("x.mul")));
+}
