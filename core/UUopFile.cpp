@@ -193,6 +193,10 @@ void TUopFile::readTables()
     if (m_capacity <= 0 || qint64(m_capacity) * RecordSize > m_size)
         throw EMulError(QStringLiteral("%1: the block capacity %2 does not fit the file").arg(m_name).arg(m_capacity));
 
+    // The header's file count, bounded by what the file can hold, sizes the
+    // list once; growing it table by table would copy it over and over.
+    if (m_fileCount > 0)
+        m_entries.reserve(size_t(std::min<qint64>(m_fileCount, m_size / RecordSize)));
     // Walk the chain; a table seen twice would make it endless.
     std::set<qint64> seen;
     int block = 0;
@@ -208,19 +212,21 @@ void TUopFile::readTables()
             throw EMulError(QStringLiteral("%1: %2 claims %3 used slots of %4").arg(m_name, what).arg(used).arg(m_capacity));
         const QByteArray records = readAt(table + 12, qint64(m_capacity) * RecordSize, what);
         for (int slot = 0; slot < m_capacity; ++slot) {
-            TByteReader r(records.constData() + qsizetype(slot) * RecordSize, RecordSize, m_name);
+            // The record lies inside `records`: read in place, field by field.
+            const char *r = records.constData() + qsizetype(slot) * RecordSize;
+            const qint64 offset = qFromLittleEndian<qint64>(r);
+            if (offset == 0)
+                continue; // an unused slot
             TUopEntry e;
             e.Slot = block * m_capacity + slot;
             e.RecordPos = table + 12 + qint64(slot) * RecordSize;
-            e.Offset = qint64(u64(r));
-            e.HeaderLength = r.i32();
-            e.StoredSize = r.i32();
-            e.Size = r.i32();
-            e.Hash = u64(r);
-            e.HeaderAdler = r.u32();
-            e.Compression = r.i16();
-            if (e.Offset == 0)
-                continue; // an unused slot
+            e.Offset = offset;
+            e.HeaderLength = qFromLittleEndian<qint32>(r + 8);
+            e.StoredSize = qFromLittleEndian<qint32>(r + 12);
+            e.Size = qFromLittleEndian<qint32>(r + 16);
+            e.Hash = qFromLittleEndian<quint64>(r + 20);
+            e.HeaderAdler = qFromLittleEndian<quint32>(r + 28);
+            e.Compression = qFromLittleEndian<qint16>(r + 32);
             if (e.HeaderLength < 0 || e.StoredSize < 0 || e.Size < 0 || e.Offset < 0 || e.Offset > m_size ||
                 qint64(e.HeaderLength) + e.StoredSize > m_size - e.Offset)
                 throw EMulError(QStringLiteral("%1: entry %2 (slot %3 of block %4) points past the end of the file (offset %5, header "
@@ -236,6 +242,7 @@ void TUopFile::readTables()
         }
         table = next;
     }
+    m_byHash.reserve(m_entries.size());
     for (int i = 0; i < int(m_entries.size()); ++i)
         m_byHash.emplace_back(m_entries[size_t(i)].Hash, i);
     std::sort(m_byHash.begin(), m_byHash.end());

@@ -57,6 +57,39 @@ QByteArray UopEntryName(TUopKind kind, int number, int facet)
     return "build/map" + QByteArray::number(facet) + "legacymul/" + n + ".dat";
 }
 
+quint64 UopEntryHash(TUopKind kind, int number, int facet)
+{
+    char name[64];
+    const char *prefix = kind == TUopKind::Art ? "build/artlegacymul/" : kind == TUopKind::Gump ? "build/gumpartlegacymul/" : "build/map";
+    size_t n = 0;
+    for (const char *p = prefix; *p; ++p)
+        name[n++] = *p;
+    if (kind == TUopKind::Map) {
+        char digits[12];
+        int d = 0;
+        unsigned f = unsigned(facet);
+        do {
+            digits[d++] = char('0' + f % 10);
+            f /= 10;
+        } while (f && d < 11);
+        while (d)
+            name[n++] = digits[--d];
+        for (const char *p = "legacymul/"; *p; ++p)
+            name[n++] = *p;
+    }
+    unsigned v = unsigned(number);
+    for (int i = 7; i >= 0; --i) {
+        name[n + size_t(i)] = char('0' + v % 10);
+        v /= 10;
+    }
+    n += 8;
+    for (const char *p = kind == TUopKind::Map ? ".dat" : ".tga"; *p; ++p)
+        name[n++] = *p;
+    quint32 c = 0, b = 0;
+    HashLittle2(name, n, c, b);
+    return (quint64(b) << 32) | c;
+}
+
 bool UopKindFromFileName(const QString &path, TUopKind &kind, int &facet)
 {
     const QString name = QFileInfo(path).fileName().toLower();
@@ -100,7 +133,7 @@ int UnpackUop(const QString &uopPath, const QString &indexPath, const QString &d
     TUopFile uop(uopPath);
     QHash<quint64, int> numbers;
     for (int i = 0; i < numberLimit(kind); ++i)
-        numbers.insert(UopHash(UopEntryName(kind, i, facet)), i);
+        numbers.insert(UopEntryHash(kind, i, facet), i);
     // Every entry is named and read before anything is written.
     std::map<int, QByteArray> byNumber;
     for (const TUopEntry &e : uop.Entries()) {
@@ -166,7 +199,7 @@ int PackUop(const QString &indexPath, const QString &dataPath, const QString &uo
     std::vector<TUopNewEntry> entries;
     if (kind == TUopKind::Map) {
         for (qint64 at = 0, n = 0; at < data.size(); at += UopMapChunkSize, ++n)
-            entries.push_back({UopHash(UopEntryName(kind, int(n), facet)), data.mid(at, UopMapChunkSize), 0});
+            entries.push_back({UopEntryHash(kind, int(n), facet), data.mid(at, UopMapChunkSize), 0});
         WriteUopFile(uopPath, entries);
         return int(entries.size());
     }
@@ -198,7 +231,7 @@ int PackUop(const QString &indexPath, const QString &dataPath, const QString &uo
             w.i32(extra & 0xFFFF);
         }
         bytes += data.mid(lookup, size);
-        entries.push_back({UopHash(UopEntryName(kind, id, facet)), bytes, 0});
+        entries.push_back({UopEntryHash(kind, id, facet), bytes, 0});
     }
     WriteUopFile(uopPath, entries);
     return int(entries.size());

@@ -9,6 +9,9 @@ enum class TUopKind { Art, Gump, Map };
 // The entry name of classic number `number`: build/artlegacymul/%08u.tga,
 // build/gumpartlegacymul/%08u.tga or build/map%ulegacymul/%08u.dat.
 QByteArray UopEntryName(TUopKind kind, int number, int facet = 0);
+// UopHash(UopEntryName(kind, number, facet)) without building the name as a
+// string: listing a container's 0x14000 art IDs hashes every one of them.
+quint64 UopEntryHash(TUopKind kind, int number, int facet = 0);
 // The kind (and map facet) a container's file name says, e.g.
 // gumpartLegacyMUL.uop or map3LegacyMUL.uop; false when it says none.
 bool UopKindFromFileName(const QString &path, TUopKind &kind, int &facet);
