@@ -79,12 +79,12 @@ void TfrmOptions::createGui()
     pageLayout->addWidget(vleGeneralPaths);
     cbTiledataLayout = new QComboBox(nbpGeneralPaths);
     cbTiledataLayout->setObjectName(QStringLiteral("cbTiledataLayout"));
-    cbTiledataLayout->addItem(QStringLiteral("From the file's length"), QString());
+    cbTiledataLayout->addItem(QStringLiteral("From the file length"), QString());
     cbTiledataLayout->addItem(QStringLiteral("Classic (32-bit flags)"), QStringLiteral("classic"));
     cbTiledataLayout->addItem(QStringLiteral("Newer (64-bit flags)"), QStringLiteral("wide"));
     const int stored = cbTiledataLayout->findData(m_dataFile ? m_dataFile->ReadString(OptionsSection, TiledataLayoutKey) : QString());
     cbTiledataLayout->setCurrentIndex(stored < 0 ? 0 : stored);
-    auto *lblTiledataLayout = new QLabel(QStringLiteral("Tile data layout when the length does not tell:"), nbpGeneralPaths);
+    auto *lblTiledataLayout = new QLabel(QStringLiteral("Tile data layout:"), nbpGeneralPaths);
     lblTiledataLayout->setObjectName(QStringLiteral("lblTiledataLayout"));
     lblTiledataLayout->setBuddy(cbTiledataLayout);
     auto *layoutRow = new QHBoxLayout;
