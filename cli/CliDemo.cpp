@@ -12,6 +12,7 @@ int demo(CliContext &ctx)
     if (layout != QStringLiteral("classic") && layout != QStringLiteral("wide"))
         throw CliUsageError(QStringLiteral("--layout takes classic or wide, not \"%1\"").arg(layout));
     options.Wide = layout == QStringLiteral("wide");
+    options.Uop = ctx.hasFlag(QStringLiteral("--uop"));
     const TDemoClientSummary s = WriteDemoClient(ctx.arg(0), options);
     CliContext::print(QJsonObject{
         {QStringLiteral("dir"), s.directory},
@@ -40,12 +41,13 @@ void registerDemoCommands(CliCommandList &commands)
                                 QStringLiteral("map_statics"),  QStringLiteral("verdata_entries"), QStringLiteral("cliloc_entries")};
     commands << CliCommand{
         QStringLiteral("demo"),
-        QStringLiteral("DIR [--layout classic|wide]"),
+        QStringLiteral("DIR [--layout classic|wide] [--uop]"),
         QStringLiteral("writes a small synthetic client directory (client files, a 512 x 512 facet, verdata, localization, "
                        "multimap) into DIR; the same bytes every time. --layout wide imitates a newer client: tile data with "
-                       "64-bit flags and 0x10000 static items, 0x14000 art entries, radar colours to match"),
+                       "64-bit flags and 0x10000 static items, 0x14000 art entries, radar colours to match; --uop puts art, gumps "
+                       "and the map into UOP containers instead of index/data pairs"),
         {QStringLiteral("--layout")},
-        {},
+        {QStringLiteral("--uop")},
         true,
         demo,
         fields};

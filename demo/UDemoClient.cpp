@@ -15,6 +15,7 @@
 #include "URadarProvider.h"
 #include "UTexmapProvider.h"
 #include "UTileDataProvider.h"
+#include "UUopPairs.h"
 #include "UVerdataEntries.h"
 #include "UWholeFile.h"
 
@@ -71,6 +72,8 @@ private:
     void verdata(const QString &path);
     QList<TLocalizationEntry> localization() const;
     QString path(const QString &name) const { return QDir(m_dir).filePath(name); }
+    // Moves art, gumps and the map from the files just written into containers.
+    void packUop();
 
     // The static tile numbers the demo draws: the catalogue's, and in a wide
     // client their twins as well.
@@ -335,6 +338,31 @@ QList<TLocalizationEntry> TDemoWriter::localization() const
     return entries;
 }
 
+void TDemoWriter::packUop()
+{
+    struct TPacked
+    {
+        const char *index;
+        const char *data;
+        const char *uop;
+        TUopKind kind;
+    };
+    const TPacked packed[] = {{"artidx.mul", "art.mul", "artLegacyMUL.uop", TUopKind::Art},
+                              {"gumpidx.mul", "gumpart.mul", "gumpartLegacyMUL.uop", TUopKind::Gump},
+                              {nullptr, "map0.mul", "map0LegacyMUL.uop", TUopKind::Map}};
+    for (const TPacked &p : packed) {
+        const QString index = p.index ? path(QLatin1String(p.index)) : QString();
+        PackUop(index, path(QLatin1String(p.data)), path(QLatin1String(p.uop)), p.kind, 0);
+        for (const char *name : {p.index, p.data}) {
+            if (!name)
+                continue;
+            QFile::remove(path(QLatin1String(name)));
+            m_summary.files.removeAll(QLatin1String(name));
+        }
+        m_summary.files << QLatin1String(p.uop);
+    }
+}
+
 TDemoClientSummary TDemoWriter::run()
 {
     if (!QDir().mkpath(m_dir))
@@ -365,6 +393,8 @@ TDemoClientSummary TDemoWriter::run()
     }
     verdata(path(QStringLiteral("verdata.mul")));
     m_summary.files << QStringLiteral("verdata.mul");
+    if (m_options.Uop)
+        packUop();
     saveLocalizationFile(path(QStringLiteral("cliloc.enu")), messages);
     m_summary.files << QStringLiteral("cliloc.enu");
     m_summary.clilocEntries = int(messages.size());

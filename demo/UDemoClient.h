@@ -28,6 +28,10 @@ struct TDemoClientOptions
     // has a twin numbered 0x8000 higher, and some map statics use the twins.
     // Its verdata file holds no tile data (verdata carries classic records).
     bool Wide = false;
+    // Art, gumps and the map in UOP containers (artLegacyMUL.uop,
+    // gumpartLegacyMUL.uop, map0LegacyMUL.uop) instead of art.mul/artidx.mul,
+    // gumpart.mul/gumpidx.mul and map0.mul, as clients since about 2010 have them.
+    bool Uop = false;
 };
 
 // Creates `directory` when needed and writes the nine client files, a

@@ -237,3 +237,32 @@ TEST(CliUop, PairToContainerToPairLosesNothing)
     EXPECT_FALSE(QFileInfo::exists(at("x.idx")));
     EXPECT_FALSE(QFileInfo::exists(at("x.mul")));
 }
+
+TEST(CliUop, DemoWithContainersHoldsTheSameEntriesAsThePairs)
+{
+    QTemporaryDir pairs, containers;
+    ASSERT_EQ(runCli({QStringLiteral("demo"), pairs.path()}).exitCode, 0);
+    const CliResult r = runCli({QStringLiteral("demo"), containers.path(), QStringLiteral("--uop")});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const auto in = [](const QTemporaryDir &d, const char *name) { return d.filePath(QString::fromLatin1(name)); };
+    for (const char *gone : {"art.mul", "artidx.mul", "gumpart.mul", "gumpidx.mul", "map0.mul"})
+        EXPECT_FALSE(QFileInfo::exists(in(containers, gone))) << gone;
+    EXPECT_TRUE(r.json().object().value(QStringLiteral("files")).toArray().contains(QStringLiteral("map0LegacyMUL.uop")));
+
+    struct Case
+    {
+        const char *uop, *index, *data;
+    };
+    for (const Case &c : {Case{"artLegacyMUL.uop", "artidx.mul", "art.mul"}, Case{"gumpartLegacyMUL.uop", "gumpidx.mul", "gumpart.mul"},
+                          Case{"map0LegacyMUL.uop", nullptr, "map0.mul"}}) {
+        SCOPED_TRACE(c.uop);
+        const QString index = c.index ? in(containers, "back.idx") : QStringLiteral("-");
+        ASSERT_EQ(
+            runCli({QStringLiteral("uop"), QStringLiteral("unpack"), in(containers, c.uop), index, in(containers, "back.mul")}).exitCode,
+            0);
+        EXPECT_EQ(readAll(in(containers, "back.mul")), readAll(in(pairs, c.data)));
+    }
+    // Everything else is the classic demo's, byte for byte.
+    for (const char *same : {"tiledata.mul", "radarcol.mul", "staidx0.mul", "statics0.mul", "texmaps.mul", "verdata.mul"})
+        EXPECT_EQ(readAll(in(containers, same)), readAll(in(pairs, same))) << same;
+}
