@@ -69,6 +69,17 @@ QString CliContext::clientFile(const QString &key) const
 
 QStringList CliContext::fieldOrder;
 
+namespace {
+// Marks a string that toJson prints bare; no text the commands print starts
+// with this control character.
+const QString kRawNumberMark = QStringLiteral("\x01number:");
+} // namespace
+
+QJsonValue CliContext::rawNumber(const QString &digits)
+{
+    return QJsonValue(kRawNumberMark + digits);
+}
+
 QByteArray CliContext::toJson(const QJsonValue &value)
 {
     if (value.isArray()) {
@@ -98,6 +109,8 @@ QByteArray CliContext::toJson(const QJsonValue &value)
         }
         return out + '}';
     }
+    if (value.isString() && value.toString().startsWith(kRawNumberMark))
+        return value.toString().mid(kRawNumberMark.size()).toLatin1();
     // A scalar: let the array serializer quote and escape it.
     const QByteArray wrapped = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
     return wrapped.mid(1, wrapped.size() - 2);

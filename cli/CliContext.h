@@ -32,6 +32,7 @@ public:
     QString clientDir;
     QMap<QString, QString> explicitFiles; // --set KEY=PATH
     bool readOnly = false;
+    QString tiledataLayout; // --tiledata-layout: empty, "classic" or "wide"
 
     // Positional argument i; usage error when missing.
     QString arg(int i) const;
@@ -58,6 +59,9 @@ public:
     static QByteArray toJson(const QJsonValue &value);
     static QStringList fieldOrder;
     static void warn(const QString &message);
+    // A number JSON cannot hold in a double without loss (64-bit flags),
+    // printed as the given digits.
+    static QJsonValue rawNumber(const QString &digits);
 };
 
 struct CliCommand
@@ -83,3 +87,4 @@ void registerPictureCommands(CliCommandList &commands);
 void registerExportAllCommands(CliCommandList &commands);
 void registerMapCommands(CliCommandList &commands);
 void registerDemoCommands(CliCommandList &commands);
+void registerUopCommands(CliCommandList &commands);

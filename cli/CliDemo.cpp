@@ -7,7 +7,13 @@ namespace {
 int demo(CliContext &ctx)
 {
     ctx.requireArgs(1, 1);
-    const TDemoClientSummary s = WriteDemoClient(ctx.arg(0));
+    TDemoClientOptions options;
+    const QString layout = ctx.value(QStringLiteral("--layout"), QStringLiteral("classic"));
+    if (layout != QStringLiteral("classic") && layout != QStringLiteral("wide"))
+        throw CliUsageError(QStringLiteral("--layout takes classic or wide, not \"%1\"").arg(layout));
+    options.Wide = layout == QStringLiteral("wide");
+    options.Uop = ctx.hasFlag(QStringLiteral("--uop"));
+    const TDemoClientSummary s = WriteDemoClient(ctx.arg(0), options);
     CliContext::print(QJsonObject{
         {QStringLiteral("dir"), s.directory},
         {QStringLiteral("files"), QJsonArray::fromStringList(s.files)},
@@ -35,11 +41,13 @@ void registerDemoCommands(CliCommandList &commands)
                                 QStringLiteral("map_statics"),  QStringLiteral("verdata_entries"), QStringLiteral("cliloc_entries")};
     commands << CliCommand{
         QStringLiteral("demo"),
-        QStringLiteral("DIR"),
+        QStringLiteral("DIR [--layout classic|wide] [--uop]"),
         QStringLiteral("writes a small synthetic client directory (client files, a 512 x 512 facet, verdata, localization, "
-                       "multimap) into DIR; the same bytes every time"),
-        {},
-        {},
+                       "multimap) into DIR; the same bytes every time. --layout wide imitates a newer client: tile data with "
+                       "64-bit flags and 0x10000 static items, 0x14000 art entries, radar colours to match; --uop puts art, gumps "
+                       "and the map into UOP containers instead of index/data pairs"),
+        {QStringLiteral("--layout")},
+        {QStringLiteral("--uop")},
         true,
         demo,
         fields};

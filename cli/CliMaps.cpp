@@ -3,6 +3,7 @@
 #include "UBufferedStreams.h"
 #include "UCreateMap.h"
 #include "UDiffFile.h"
+#include "UFacetSizes.h"
 #include "UGenericIndex.h"
 #include "UGraphicHelper.h"
 #include "ULandscape.h"
@@ -25,11 +26,9 @@ struct MapSize
     int bh = 0;
 };
 
-// The facet sizes the size of a file can be recognised by, in cells.
-constexpr int KnownSizes[][2] = {{6144, 4096}, {7168, 4096}, {2304, 1600}, {2560, 2048}, {1448, 1448}};
-
 // --width/--height when given (checked against the file), otherwise the one
-// known facet whose file length matches.
+// known facet whose file length matches (its facet number choosing between
+// facets of the same length).
 MapSize mapSize(const CliContext &ctx, const QString &file, int bytesPerBlock)
 {
     const qint64 length = QFileInfo(file).size();
@@ -50,19 +49,12 @@ MapSize mapSize(const CliContext &ctx, const QString &file, int bytesPerBlock)
                                 .arg(qint64(s.bw) * s.bh * bytesPerBlock));
         return s;
     }
-    MapSize found;
-    int matches = 0;
-    for (const auto &k : KnownSizes) {
-        if (qint64(k[0] / 8) * (k[1] / 8) * bytesPerBlock == length) {
-            found = {k[0] / 8, k[1] / 8};
-            ++matches;
-        }
-    }
-    if (matches != 1)
+    const QList<QSize> fits = FacetSizesFor(length, bytesPerBlock, file);
+    if (fits.size() != 1)
         throw CliUsageError(QStringLiteral("%1: the size of the map cannot be told from the file's %2 bytes; give --width and --height")
                                 .arg(file)
                                 .arg(length));
-    return found;
+    return MapSize{fits.front().width() / 8, fits.front().height() / 8};
 }
 
 void checkLength(const QString &file, const MapSize &s, int bytesPerBlock)

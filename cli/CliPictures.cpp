@@ -1,5 +1,6 @@
 // tessarine-cli art, gump, texture, tiledata, hue and radar: the client's pictures and tables.
 #include "CliContext.h"
+#include "CliTileData.h"
 #include "UArtProvider.h"
 #include "UGraphicHelper.h"
 #include "UGumpProvider.h"
@@ -258,12 +259,12 @@ QJsonObject tileJson(int id, const TTileData &tile)
     QJsonObject o{{QStringLiteral("id"), id}};
     if (const auto *land = dynamic_cast<const TLandTileData *>(&tile)) {
         o.insert(QStringLiteral("kind"), QStringLiteral("land"));
-        o.insert(QStringLiteral("flags"), qint64(land->Flags));
+        o.insert(QStringLiteral("flags"), UnsignedJson(land->Flags));
         o.insert(QStringLiteral("texture_id"), land->TextureID);
     } else {
         const auto &s = static_cast<const TStaticTileData &>(tile);
         o.insert(QStringLiteral("kind"), QStringLiteral("static"));
-        o.insert(QStringLiteral("flags"), qint64(s.Flags));
+        o.insert(QStringLiteral("flags"), UnsignedJson(s.Flags));
         o.insert(QStringLiteral("weight"), s.Weight);
         o.insert(QStringLiteral("quality"), s.Quality);
         o.insert(QStringLiteral("unknown1"), s.Unknown1);
@@ -282,21 +283,45 @@ QJsonObject tileJson(int id, const TTileData &tile)
     return o;
 }
 
-int tileId(const CliContext &ctx)
+int tileId(const CliContext &ctx, const TTileDataProvider &p)
 {
     const qint64 id = ctx.number(0);
-    if (id < 0 || id >= TTileDataProvider::TileCount)
-        throw EMulError(QStringLiteral("tile data ID %1 is out of range 0..32767").arg(id));
+    if (id < 0 || id >= p.Count())
+        throw EMulError(QStringLiteral("%1: tile data ID %2 is out of range 0..%3 (0x%4)")
+                            .arg(ctx.clientFile(QStringLiteral("TiledataMul")))
+                            .arg(id)
+                            .arg(p.Count() - 1)
+                            .arg(QString::number(p.Count() - 1, 16).toUpper()));
     return int(id);
 }
 
 int tiledataGet(CliContext &ctx)
 {
     ctx.requireArgs(1, 1);
-    const int id = tileId(ctx);
-    TTileDataProvider p(ctx.clientFile(QStringLiteral("TiledataMul")), true);
-    CliContext::print(tileJson(id, *p.TileData(id)));
+    ctx.number(0);
+    const auto p = OpenTileData(ctx, false);
+    const int id = tileId(ctx, *p);
+    CliContext::print(tileJson(id, *p->TileData(id)));
     return 0;
+}
+
+// Flags: up to 32 bits in a classic file, 64 in a wide one.
+void setFlags(TTileData &tile, const QString &text)
+{
+    QString t = text.trimmed();
+    bool ok = false;
+    quint64 v = 0;
+    if (t.startsWith(QStringLiteral("0x"), Qt::CaseInsensitive))
+        v = t.mid(2).toULongLong(&ok, 16);
+    else if (t.startsWith(u'$'))
+        v = t.mid(1).toULongLong(&ok, 16);
+    else if (!t.isEmpty() && t.at(0).isDigit())
+        v = t.toULongLong(&ok, 10);
+    if (!ok)
+        throw CliUsageError(QStringLiteral("flags takes a number, not \"%1\"").arg(text));
+    if (!tile.IsWide() && v > 0xFFFFFFFFull)
+        throw CliUsageError(QStringLiteral("flags takes 0..4294967295 in a classic tile data file (32-bit flags), not %1").arg(v));
+    tile.Flags = v;
 }
 
 // Sets one numeric field after checking that the value fits it.
@@ -312,7 +337,7 @@ template <class T> void setNumber(T &field, const QString &name, const QString &
 void setTileField(TTileData &tile, const QString &name, const QString &value)
 {
     if (name == QStringLiteral("flags"))
-        return setNumber(tile.Flags, name, value);
+        return setFlags(tile, value);
     if (name == QStringLiteral("name")) {
         if (value.toLatin1().size() > TTileData::NameSize || QString::fromLatin1(value.toLatin1()) != value)
             throw CliUsageError(QStringLiteral("name takes up to 20 characters of 8 bits, not \"%1\"").arg(value));
@@ -357,8 +382,13 @@ void setTileField(TTileData &tile, const QString &name, const QString &value)
 int tiledataSet(CliContext &ctx)
 {
     ctx.requireArgs(2);
-    const int id = tileId(ctx);
-    TTileDataProvider p(ctx.clientFile(QStringLiteral("TiledataMul")), ctx.readOnly);
+    ctx.number(0);
+    const auto provider = OpenTileData(ctx, true);
+    TTileDataProvider &p = *provider;
+    const int id = tileId(ctx, p);
+    // Refused before any field is parsed: nothing may be written in a guessed layout.
+    if (!p.LayoutDecided())
+        throw EMulError(p.LayoutProblem());
     BlockPtr<TTileData> tile = takeBlock<TTileData>(p.GetBlock(id));
     // Every assignment is checked before the record is written.
     for (int i = 1; i < ctx.argCount(); ++i) {
@@ -445,41 +475,43 @@ CliCommand command(const char *words, const char *usage, const char *help, bool 
 
 void registerPictureCommands(CliCommandList &commands)
 {
-    commands
-        << command("art list", "", "prints the used art IDs", false, [](CliContext &c) { return listSet(c, kArt); })
-        << command("art export", "ID OUT [--flat] [--hue N [--partial]] [--background RRGGBB]",
-                   "writes art ID as a 24-bit BMP or PNG (N counts hues from 1; 0 is none)", false, artExport, kExportFields,
-                   {QStringLiteral("--hue"), QStringLiteral("--background")}, {QStringLiteral("--flat"), QStringLiteral("--partial")})
-        << command("art import", "ID IN", "replaces the picture of art ID (land art must be 44x44)", true, artImport, kRecordFields)
-        << command("art clear", "ID", "marks art ID unused", true, artClear, kRecordFields)
-        << command("gump list", "", "prints the used gump IDs", false, [](CliContext &c) { return listSet(c, kGump); })
-        << command(
-               "gump export", "ID OUT", "writes gump ID as a 24-bit BMP or PNG", false,
-               [](CliContext &c) { return pictureExport<TGumpProvider, TGump>(c, kGump); }, kExportFields)
-        << command("gump import", "ID IN", "replaces the picture of gump ID; the index keeps its size", true, gumpImport, kRecordFields)
-        << command(
-               "gump clear", "ID", "marks gump ID unused", true,
-               [](CliContext &c) {
-                   c.requireArgs(1, 1);
-                   return pictureStore<TGumpProvider, TGump>(c, kGump, QImage());
-               },
-               kRecordFields)
-        << command("texture list", "", "prints the used texture IDs", false, [](CliContext &c) { return listSet(c, kTexture); })
-        << command(
-               "texture export", "ID OUT", "writes texture ID as a 24-bit BMP or PNG", false,
-               [](CliContext &c) { return pictureExport<TTexmapProvider, TTexture>(c, kTexture); }, kExportFields)
-        << command("texture import", "ID IN", "replaces the picture of texture ID (64x64 or 128x128)", true, textureImport, kRecordFields)
-        << command(
-               "texture clear", "ID", "marks texture ID unused", true,
-               [](CliContext &c) {
-                   c.requireArgs(1, 1);
-                   return pictureStore<TTexmapProvider, TTexture>(c, kTexture, QImage());
-               },
-               kRecordFields)
-        << command("tiledata get", "ID", "prints one tile data record (0..0x3FFF land, 0x4000.. static)", false, tiledataGet, kTileFields)
-        << command("tiledata set", "ID FIELD=VALUE ...", "changes fields of one tile data record and writes it in place", true, tiledataSet,
-                   kTileFields)
-        << command("hue count", "", "prints the number of hues", false, hueCount)
-        << command("hue get", "ID", "prints hue ID (counted from 0)", false, hueGet, fieldList("id colors info1 info2 name"))
-        << command("radar get", "ID", "prints the radar colour of ID", false, radarGet, fieldList("id color"));
+    commands << command("art list", "", "prints the used art IDs", false, [](CliContext &c) { return listSet(c, kArt); })
+             << command("art export", "ID OUT [--flat] [--hue N [--partial]] [--background RRGGBB]",
+                        "writes art ID as a 24-bit BMP or PNG (N counts hues from 1; 0 is none)", false, artExport, kExportFields,
+                        {QStringLiteral("--hue"), QStringLiteral("--background")}, {QStringLiteral("--flat"), QStringLiteral("--partial")})
+             << command("art import", "ID IN", "replaces the picture of art ID (land art must be 44x44)", true, artImport, kRecordFields)
+             << command("art clear", "ID", "marks art ID unused", true, artClear, kRecordFields)
+             << command("gump list", "", "prints the used gump IDs", false, [](CliContext &c) { return listSet(c, kGump); })
+             << command(
+                    "gump export", "ID OUT", "writes gump ID as a 24-bit BMP or PNG", false,
+                    [](CliContext &c) { return pictureExport<TGumpProvider, TGump>(c, kGump); }, kExportFields)
+             << command("gump import", "ID IN", "replaces the picture of gump ID; the index keeps its size", true, gumpImport,
+                        kRecordFields)
+             << command(
+                    "gump clear", "ID", "marks gump ID unused", true,
+                    [](CliContext &c) {
+                        c.requireArgs(1, 1);
+                        return pictureStore<TGumpProvider, TGump>(c, kGump, QImage());
+                    },
+                    kRecordFields)
+             << command("texture list", "", "prints the used texture IDs", false, [](CliContext &c) { return listSet(c, kTexture); })
+             << command(
+                    "texture export", "ID OUT", "writes texture ID as a 24-bit BMP or PNG", false,
+                    [](CliContext &c) { return pictureExport<TTexmapProvider, TTexture>(c, kTexture); }, kExportFields)
+             << command("texture import", "ID IN", "replaces the picture of texture ID (64x64 or 128x128)", true, textureImport,
+                        kRecordFields)
+             << command(
+                    "texture clear", "ID", "marks texture ID unused", true,
+                    [](CliContext &c) {
+                        c.requireArgs(1, 1);
+                        return pictureStore<TTexmapProvider, TTexture>(c, kTexture, QImage());
+                    },
+                    kRecordFields)
+             << command("tiledata get", "ID", "prints one tile data record (0..0x3FFF land, 0x4000.. static; 64-bit flags in a wide file)",
+                        false, tiledataGet, kTileFields)
+             << command("tiledata set", "ID FIELD=VALUE ...", "changes fields of one tile data record and writes it in place", true,
+                        tiledataSet, kTileFields)
+             << command("hue count", "", "prints the number of hues", false, hueCount)
+             << command("hue get", "ID", "prints hue ID (counted from 0)", false, hueGet, fieldList("id colors info1 info2 name"))
+             << command("radar get", "ID", "prints the radar colour of ID", false, radarGet, fieldList("id color"));
 }

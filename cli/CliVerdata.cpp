@@ -1,5 +1,6 @@
 // tessarine-cli verdata and patcher: verdata files and patch programs.
 #include "CliContext.h"
+#include "CliTileData.h"
 #include "UArtProvider.h"
 #include "UGumpProvider.h"
 #include "UMulError.h"
@@ -40,7 +41,8 @@ void selectFromClient(CliContext &ctx, const QString &item, TSelectedItem &selec
         throw CliUsageError(QStringLiteral("\"%1\" is not KIND:ID (art, gump, texture or tiledata)").arg(item));
     const QString kind = item.left(colon);
     const qint64 id = CliContext::parseNumber(item.mid(colon + 1));
-    const auto takeIndexed = [&](TIndexedMulProvider &provider, const QString &idxKey, qint64 maxId) {
+    const auto takeIndexed = [&](TIndexedMulProvider &provider, const QString &idxKey, qint64 count) {
+        const qint64 maxId = count - 1;
         if (id < 0 || id > maxId)
             throw EMulError(QStringLiteral("%1: ID %2 is out of range (0 to %3)").arg(item).arg(id).arg(maxId));
         const QString idxPath = ctx.clientFile(idxKey);
@@ -56,18 +58,20 @@ void selectFromClient(CliContext &ctx, const QString &item, TSelectedItem &selec
     };
     if (kind == QStringLiteral("art")) {
         TArtProvider p(ctx.clientFile(QStringLiteral("ArtMul")), true, ctx.clientFile(QStringLiteral("ArtIdxMul")));
-        takeIndexed(p, QStringLiteral("ArtIdxMul"), 0x7FFF);
+        takeIndexed(p, QStringLiteral("ArtIdxMul"), p.EntryCount());
     } else if (kind == QStringLiteral("gump")) {
         TGumpProvider p(ctx.clientFile(QStringLiteral("GumpArtMul")), true, ctx.clientFile(QStringLiteral("GumpIdxMul")));
-        takeIndexed(p, QStringLiteral("GumpIdxMul"), 0xFFFF);
+        takeIndexed(p, QStringLiteral("GumpIdxMul"), p.EntryCount());
     } else if (kind == QStringLiteral("texture")) {
         TTexmapProvider p(ctx.clientFile(QStringLiteral("TexMapsMul")), true, ctx.clientFile(QStringLiteral("TexIdxMul")));
-        takeIndexed(p, QStringLiteral("TexIdxMul"), 0xFFF);
+        takeIndexed(p, QStringLiteral("TexIdxMul"), p.EntryCount());
     } else if (kind == QStringLiteral("tiledata")) {
-        if (id < 0 || id >= TTileDataProvider::TileCount)
-            throw EMulError(QStringLiteral("%1: ID %2 is out of range (0 to %3)").arg(item).arg(id).arg(TTileDataProvider::TileCount - 1));
-        TTileDataProvider p(ctx.clientFile(QStringLiteral("TiledataMul")), true);
-        TMulBlock *block = p.GetBlock(int(id));
+        const auto p = OpenTileData(ctx, false);
+        if (p->IsWide())
+            throw EMulError(ctx.clientFile(QStringLiteral("TiledataMul")) + QStringLiteral(": ") + WideTileDataRefusal(int(id)));
+        if (id < 0 || id >= p->Count())
+            throw EMulError(QStringLiteral("%1: ID %2 is out of range (0 to %3)").arg(item).arg(id).arg(p->Count() - 1));
+        TMulBlock *block = p->GetBlock(int(id));
         block->ClearEvents();
         selected.ID = int(id);
         selected.Block = block;

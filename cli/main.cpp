@@ -18,6 +18,7 @@ CliCommandList allCommands()
     registerExportAllCommands(commands);
     registerMapCommands(commands);
     registerDemoCommands(commands);
+    registerUopCommands(commands);
     return commands;
 }
 
@@ -33,7 +34,9 @@ void printHelp(const CliCommandList &commands, const CliCommand *only)
         printLine(stdout, only->help);
         return;
     }
-    printLine(stdout, QStringLiteral("usage: tessarine-cli [--client DIR] [--set KEY=PATH] [--readonly] COMMAND [ARGUMENTS]\n"));
+    printLine(stdout,
+              QStringLiteral("usage: tessarine-cli [--client DIR] [--set KEY=PATH] [--readonly] [--tiledata-layout classic|wide] COMMAND "
+                             "[ARGUMENTS]\n"));
     printLine(stdout, QStringLiteral("Commands:"));
     for (const CliCommand &c : commands)
         printLine(stdout, QStringLiteral("  %1 %2\n      %3").arg(c.words, c.usage, c.help));
@@ -75,6 +78,12 @@ int main(int argc, char **argv)
                 return 0;
             } else if (a == QStringLiteral("--readonly")) {
                 ctx.readOnly = true;
+            } else if (a == QStringLiteral("--tiledata-layout")) {
+                if (i + 1 >= args.size())
+                    throw CliUsageError(QStringLiteral("%1 needs a value").arg(a));
+                ctx.tiledataLayout = args.at(++i);
+                if (ctx.tiledataLayout != QStringLiteral("classic") && ctx.tiledataLayout != QStringLiteral("wide"))
+                    throw CliUsageError(QStringLiteral("--tiledata-layout takes classic or wide, not \"%1\"").arg(ctx.tiledataLayout));
             } else if (a == QStringLiteral("--client") || a == QStringLiteral("--set")) {
                 if (i + 1 >= args.size())
                     throw CliUsageError(QStringLiteral("%1 needs a value").arg(a));

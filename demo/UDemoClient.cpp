@@ -15,6 +15,7 @@
 #include "URadarProvider.h"
 #include "UTexmapProvider.h"
 #include "UTileDataProvider.h"
+#include "UUopPairs.h"
 #include "UVerdataEntries.h"
 #include "UWholeFile.h"
 
@@ -32,6 +33,9 @@ constexpr int MapCells = 512;
 constexpr int HueCount = 3000;
 // Index files cover every ID the browsers scan, as the client's own do.
 constexpr int ArtRecords = 0x8000;
+constexpr int WideArtRecords = 0x14000;
+// Where the wide demo's twins of the static tiles are numbered.
+constexpr int TwinOffset = 0x8000;
 constexpr int GumpRecords = 0x10000;
 constexpr int TextureRecords = 0x1000;
 
@@ -50,8 +54,10 @@ struct TPair
 class TDemoWriter
 {
 public:
-    explicit TDemoWriter(const QString &directory)
+    TDemoWriter(const QString &directory, const TDemoClientOptions &options)
         : m_dir(directory)
+        , m_options(options)
+        , m_radarColors(size_t(options.Wide ? WideArtRecords : TRadarProvider::ColorCount), 0)
     {
     }
 
@@ -66,19 +72,37 @@ private:
     void verdata(const QString &path);
     QList<TLocalizationEntry> localization() const;
     QString path(const QString &name) const { return QDir(m_dir).filePath(name); }
+    // Moves art, gumps and the map from the files just written into containers.
+    void packUop();
+
+    // The static tile numbers the demo draws: the catalogue's, and in a wide
+    // client their twins as well.
+    std::vector<std::pair<int, const TDemoStaticTile *>> staticNumbers() const;
 
     QString m_dir;
+    TDemoClientOptions m_options;
     TDemoCatalogue m_catalogue;
     TPair m_art, m_gumps, m_textures;
     TMemoryStream m_tileData, m_hues, m_radar, m_map, m_staIdx, m_statics;
-    std::vector<quint16> m_radarColors = std::vector<quint16>(TRadarProvider::ColorCount, 0);
+    std::vector<quint16> m_radarColors;
     TDemoWorld m_world;
     TDemoClientSummary m_summary;
 };
 
+std::vector<std::pair<int, const TDemoStaticTile *>> TDemoWriter::staticNumbers() const
+{
+    std::vector<std::pair<int, const TDemoStaticTile *>> out;
+    for (const TDemoStaticTile &tile : m_catalogue.statics())
+        out.emplace_back(tile.number, &tile);
+    if (m_options.Wide)
+        for (const TDemoStaticTile &tile : m_catalogue.statics())
+            out.emplace_back(tile.number + TwinOffset, &tile);
+    return out;
+}
+
 void TDemoWriter::pictures()
 {
-    m_art.index.bytes() = unusedIndex(ArtRecords);
+    m_art.index.bytes() = unusedIndex(m_options.Wide ? WideArtRecords : ArtRecords);
     TArtProvider art(&m_art.data, false, &m_art.index);
     for (const TDemoLandTile &tile : m_catalogue.land()) {
         TArt block(nullptr, nullptr, atLand);
@@ -87,16 +111,16 @@ void TDemoWriter::pictures()
         art.SetBlock(tile.id, &block);
         m_radarColors[size_t(tile.id)] = DemoArt::landRadarColor(block.Graphic);
     }
-    for (const TDemoStaticTile &tile : m_catalogue.statics()) {
-        const int id = TArt::StaticBase + tile.number;
+    for (const auto &[number, tile] : staticNumbers()) {
+        const int id = TArt::StaticBase + number;
         TArt block(nullptr, nullptr, atStatic);
         block.ID = id;
-        block.Graphic = DemoArt::drawStatic(tile);
+        block.Graphic = DemoArt::drawStatic(*tile);
         art.SetBlock(id, &block);
         m_radarColors[size_t(id)] = DemoArt::staticRadarColor(block.Graphic);
     }
     m_summary.landTiles = int(m_catalogue.land().size());
-    m_summary.staticTiles = int(m_catalogue.statics().size());
+    m_summary.staticTiles = int(staticNumbers().size());
 
     QByteArray radar;
     TByteWriter out(radar);
@@ -132,24 +156,28 @@ void TDemoWriter::gumpsAndTextures()
 void TDemoWriter::tileData()
 {
     // Full size from the start, so every record exists; group headers stay 0.
-    m_tileData.bytes() = QByteArray(TTileDataProvider::FileSize, '\0');
+    const TTileDataLayout layout = m_options.Wide ? TTileDataLayout::Wide : TTileDataLayout::Classic;
+    m_tileData.bytes() = QByteArray(m_options.Wide ? TTileDataProvider::WideFileSize : TTileDataProvider::FileSize, '\0');
     TTileDataProvider provider(&m_tileData, false);
     for (const TDemoLandTile &tile : m_catalogue.land()) {
-        TLandTileData record;
+        TLandTileData record(layout);
         record.ID = tile.id;
         record.Flags = tile.flags;
         record.TextureID = tile.texture;
         record.TileName = tile.name;
         provider.SetBlock(tile.id, &record);
     }
-    for (const TDemoStaticTile &tile : m_catalogue.statics()) {
-        TStaticTileData record;
-        record.ID = TTileDataProvider::LandCount + tile.number;
-        record.Flags = tile.flags;
-        record.Weight = tile.weight;
-        record.Height = tile.height;
-        record.Quantity = tile.weight < 255 ? 1 : 0;
-        record.TileName = tile.name;
+    for (const auto &[number, tile] : staticNumbers()) {
+        TStaticTileData record(layout);
+        record.ID = TTileDataProvider::LandCount + number;
+        record.Flags = tile->flags;
+        // The twins show flags above bit 31.
+        if (number >= TwinOffset)
+            record.Flags |= TileDataFlag::ArtUsed;
+        record.Weight = tile->weight;
+        record.Height = tile->height;
+        record.Quantity = tile->weight < 255 ? 1 : 0;
+        record.TileName = tile->name;
         provider.SetBlock(record.ID, &record);
     }
 }
@@ -238,7 +266,9 @@ void TDemoWriter::facet()
             }
         for (; next != byColumn.end() && (*next)->x / 8 == bx; ++next) {
             const TDemoStatic &s = **next;
-            auto item = std::make_unique<TStaticItem>(s.tile, s.x, s.y, s.z, s.hue);
+            // In a wide client every third static is drawn with its twin.
+            const bool twin = m_options.Wide && (next - byColumn.begin()) % 3 == 0;
+            auto item = std::make_unique<TStaticItem>(quint16(s.tile + (twin ? TwinOffset : 0)), s.x, s.y, s.z, s.hue);
             if (landscape.AddStatic(item.get()))
                 item.release();
         }
@@ -274,7 +304,10 @@ void TDemoWriter::verdata(const QString &target)
     take(textures, TDemoCatalogue::textureFor(TDemoTerrain::Grass, 0),
          [](TMulBlock *b) { static_cast<TTexture *>(b)->Graphic = DemoArt::autumn(static_cast<TTexture *>(b)->Graphic); });
     take(gumps, 0x20, [](TMulBlock *b) { static_cast<TGump *>(b)->Graphic = DemoArt::autumn(static_cast<TGump *>(b)->Graphic); });
-    for (const auto &[id, name] : {std::pair<int, const char *>{grass, "autumn grass"}, {oak, "autumn oak"}}) {
+    // Verdata carries classic tile data records only.
+    const auto renamed = m_options.Wide ? std::vector<std::pair<int, const char *>>{}
+                                        : std::vector<std::pair<int, const char *>>{{grass, "autumn grass"}, {oak, "autumn oak"}};
+    for (const auto &[id, name] : renamed) {
         TSelectedItem item;
         item.ID = id;
         item.Block = tileData.GetBlock(id);
@@ -303,6 +336,31 @@ QList<TLocalizationEntry> TDemoWriter::localization() const
     for (const TDemoStaticTile &tile : m_catalogue.statics())
         entries.append(TLocalizationEntry(1020000 + tile.number, 0, QString::fromLatin1(tile.name)));
     return entries;
+}
+
+void TDemoWriter::packUop()
+{
+    struct TPacked
+    {
+        const char *index;
+        const char *data;
+        const char *uop;
+        TUopKind kind;
+    };
+    const TPacked packed[] = {{"artidx.mul", "art.mul", "artLegacyMUL.uop", TUopKind::Art},
+                              {"gumpidx.mul", "gumpart.mul", "gumpartLegacyMUL.uop", TUopKind::Gump},
+                              {nullptr, "map0.mul", "map0LegacyMUL.uop", TUopKind::Map}};
+    for (const TPacked &p : packed) {
+        const QString index = p.index ? path(QLatin1String(p.index)) : QString();
+        PackUop(index, path(QLatin1String(p.data)), path(QLatin1String(p.uop)), p.kind, 0);
+        for (const char *name : {p.index, p.data}) {
+            if (!name)
+                continue;
+            QFile::remove(path(QLatin1String(name)));
+            m_summary.files.removeAll(QLatin1String(name));
+        }
+        m_summary.files << QLatin1String(p.uop);
+    }
 }
 
 TDemoClientSummary TDemoWriter::run()
@@ -335,6 +393,8 @@ TDemoClientSummary TDemoWriter::run()
     }
     verdata(path(QStringLiteral("verdata.mul")));
     m_summary.files << QStringLiteral("verdata.mul");
+    if (m_options.Uop)
+        packUop();
     saveLocalizationFile(path(QStringLiteral("cliloc.enu")), messages);
     m_summary.files << QStringLiteral("cliloc.enu");
     m_summary.clilocEntries = int(messages.size());
@@ -345,7 +405,7 @@ TDemoClientSummary TDemoWriter::run()
 
 } // namespace
 
-TDemoClientSummary WriteDemoClient(const QString &directory)
+TDemoClientSummary WriteDemoClient(const QString &directory, const TDemoClientOptions &options)
 {
-    return TDemoWriter(directory).run();
+    return TDemoWriter(directory, options).run();
 }

@@ -1,6 +1,8 @@
 // The art provider.
 #include "UArtProvider.h"
 
+#include "UEntryCounts.h"
+
 #include "UMulError.h"
 
 TMulBlock *TArtProvider::GetData(int id, const TGenericIndex &index)
@@ -40,4 +42,14 @@ TArt *TArtProvider::GetFlatLandArt(int id)
     art->ID = id;
     BindEvents(art);
     return art;
+}
+
+int TArtProvider::EntryCount() const
+{
+    return EntryCounts::ArtCount(m_index->size());
+}
+
+bool TArtProvider::Exists(int id)
+{
+    return id >= 0 && id < EntryCount() && TIndexedMulProvider::Exists(id);
 }

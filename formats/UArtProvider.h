@@ -12,6 +12,11 @@ public:
     using TIndexedMulProvider::GetData;
     using TIndexedMulProvider::TIndexedMulProvider;
 
+    // IDs 0..EntryCount() - 1, from the index length (at least the classic count).
+    int EntryCount() const;
+    // False also for every ID at or past EntryCount().
+    bool Exists(int id) override;
+
     TMulBlock *GetData(int id, const TGenericIndex &index) override;
 
     // Art on a chosen background, optionally hued (statics only); events bound.

@@ -1,6 +1,8 @@
 // The gump provider.
 #include "UGumpProvider.h"
 
+#include "UEntryCounts.h"
+
 TMulBlock *TGumpProvider::GetData(int id, const TGenericIndex &index)
 {
     TGump *gump = nullptr;
@@ -19,4 +21,14 @@ qint32 TGumpProvider::GetExtra(int, TMulBlock *block, qint32 current)
     if (!gump)
         return current;
     return qint32((quint32(gump->Graphic.width()) << 16) | quint32(gump->Graphic.height()));
+}
+
+int TGumpProvider::EntryCount() const
+{
+    return EntryCounts::GumpCount(m_index->size());
+}
+
+bool TGumpProvider::Exists(int id)
+{
+    return id >= 0 && id < EntryCount() && TIndexedMulProvider::Exists(id);
 }

@@ -10,6 +10,11 @@ public:
     using TIndexedMulProvider::GetData;
     using TIndexedMulProvider::TIndexedMulProvider;
 
+    // IDs 0..EntryCount() - 1, from the index length (at least the classic count).
+    int EntryCount() const;
+    // False also for every ID at or past EntryCount().
+    bool Exists(int id) override;
+
     // A new TGump (0 x 0 when unused) with ID set; the caller owns it.
     TMulBlock *GetData(int id, const TGenericIndex &index) override;
     // The saved picture's size, height | width << 16, on every save.

@@ -2,6 +2,7 @@
 #include "URadarProvider.h"
 
 #include "UBufferedStreams.h"
+#include "UEntryCounts.h"
 #include "UStream.h"
 
 #include <QtEndian>
@@ -29,11 +30,16 @@ TRadarProvider::~TRadarProvider()
 
 quint16 TRadarProvider::GetColor(int id)
 {
-    if (!m_reader || id < 0 || id >= ColorCount)
+    if (!m_reader || id < 0)
         return 0;
     m_reader->seek(qint64(id) * 2, TSeekOrigin::Begin);
     uchar bytes[2];
     if (m_reader->read(bytes, 2) < 2)
         return 0;
     return qFromLittleEndian<quint16>(bytes);
+}
+
+int TRadarProvider::Count() const
+{
+    return EntryCounts::RadarColorCount(m_reader ? m_reader->size() : 0);
 }

@@ -8,8 +8,8 @@ class TBufferedReader;
 class TStream;
 
 // Read-only lookup of radar colours through a buffered reader; every
-// lookup is a seek and a two-byte read, answering 0 (black) for any ID
-// outside 0..65535 or past the end of the file.
+// lookup is a seek and a two-byte read, answering 0 (black) for a negative
+// ID or one past the end of the file.
 class TRadarProvider
 {
 public:
@@ -24,6 +24,9 @@ public:
     TRadarProvider &operator=(const TRadarProvider &) = delete;
 
     quint16 GetColor(int id);
+    // Colours the file holds: 0x4000 land colours and one per static item
+    // (at least the classic 65536).
+    int Count() const;
 
 private:
     TBufferedReader *m_reader = nullptr;

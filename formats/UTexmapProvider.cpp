@@ -1,6 +1,8 @@
 // The texture provider.
 #include "UTexmapProvider.h"
 
+#include "UEntryCounts.h"
+
 TMulBlock *TTexmapProvider::GetData(int id, const TGenericIndex &index)
 {
     TTexture *texture = nullptr;
@@ -21,4 +23,14 @@ qint32 TTexmapProvider::GetExtra(int, TMulBlock *block, qint32 current)
     if (!texture || texture->EncodedSide() == 0)
         return current;
     return TTexture::ExtraForSide(texture->EncodedSide());
+}
+
+int TTexmapProvider::EntryCount() const
+{
+    return EntryCounts::TextureCount(m_index->size());
+}
+
+bool TTexmapProvider::Exists(int id)
+{
+    return id >= 0 && id < EntryCount() && TIndexedMulProvider::Exists(id);
 }

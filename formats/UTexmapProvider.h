@@ -10,6 +10,11 @@ public:
     using TIndexedMulProvider::GetData;
     using TIndexedMulProvider::TIndexedMulProvider;
 
+    // IDs 0..EntryCount() - 1, from the index length (at least the classic count).
+    int EntryCount() const;
+    // False also for every ID at or past EntryCount().
+    bool Exists(int id) override;
+
     // A new TTexture (Extra -1 and empty when unused) with ID set; the caller owns it.
     TMulBlock *GetData(int id, const TGenericIndex &index) override;
     // 0 for a saved 64 x 64 picture, 1 for 128 x 128, so the record always

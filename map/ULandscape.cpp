@@ -201,7 +201,9 @@ void TLandscape::UpdateStaticPriority(TStaticItem *item, int solver)
 {
     quint32 flags = 0;
     int height = 0;
-    if (Tiles && item->TileID() < 0x4000)
+    // The tiles know how many records their file holds (0x4000 classic, up
+    // to 0x10000 in a newer client) and answer 0 and 0 past them.
+    if (Tiles)
         Tiles->StaticTileInfo(item->TileID(), flags, height);
     qint8 bonus = 0;
     if (!(flags & BackgroundFlag))

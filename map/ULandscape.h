@@ -23,8 +23,9 @@ class TLandscapeTiles
 public:
     virtual ~TLandscapeTiles();
     // Flags and Height of the static tile data record 0x4000 + tileId.
-    // Implementations answer 0 and 0 for tiles without a record
-    // (tileId >= 0x4000), so such statics never stop drawing or saving.
+    // Implementations answer 0 and 0 for tiles without a record (past the
+    // tile data file's statics: 0x4000 in a classic file, up to 0x10000 in a
+    // newer one), so such statics never stop drawing or saving.
     virtual void StaticTileInfo(int tileId, quint32 &flags, int &height) = 0;
     // The radar colour of a land tile (0..0x3FFF) or of 0x4000 + static tile.
     virtual quint16 RadarColor(int id) = 0;

@@ -19,12 +19,14 @@ public:
     {
         flags = 0;
         height = 0;
-        // Statics at 0x4000 and above have no record; they count as having
-        // no flags and no height instead of stopping the drawing.
-        if (!m_tileData || tileId < 0 || tileId >= TTileDataProvider::StaticCount)
+        // Statics past the file's records (0x4000 and above in a classic
+        // file, 0x10000 and above in a current one) have no record; they count
+        // as having no flags and no height instead of stopping the drawing.
+        if (!m_tileData || tileId < 0 || tileId >= m_tileData->StaticTileCount())
             return;
         const TStaticTileData *t = m_tileData->StaticTiles(tileId);
-        flags = t->Flags;
+        // The drawing uses only bits of the classic 32.
+        flags = quint32(t->Flags);
         height = t->Height;
     }
 

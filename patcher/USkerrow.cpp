@@ -99,6 +99,16 @@ void TSkerrow::Apply(TProgressCallback progress, void *userData)
                                 .arg(headers[i]->FileID)
                                 .arg(headers[i]->BlockID));
 
+    // Tile data entries are classic records at classic positions: written into
+    // a newer client's file they would land across its records.
+    for (const auto &h : headers)
+        if (h->FileID == vfTileData && h->Lookup != -1) {
+            TStream &tiledata = Target("tiledata.mul");
+            if (IsWideTileDataLength(tiledata.size()))
+                throw EMulError(TileDataTargetRefusal(tiledata.name(), tiledata.size()));
+            break;
+        }
+
     for (qint32 i = 0; i < count; ++i) {
         const TVerdataIndex &h = *headers[size_t(i)];
         const TVerdataKind *kind = FindVerdataKind(h.FileID);

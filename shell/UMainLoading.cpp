@@ -11,6 +11,7 @@
 #include "UMulFilesModel.h"
 #include "UMulFilesTree.h"
 #include "UMulManager.h"
+#include "UOptions.h"
 #include "URadarProvider.h"
 #include "USplashScreen.h"
 #include "UTexmapProvider.h"
@@ -26,12 +27,8 @@
 namespace {
 
 const QString Paths = QStringLiteral("Paths");
-constexpr int ArtCount = 0x8000;
-constexpr int GumpCount = 0x10000;
-constexpr int TextureCount = 0x1000;
 constexpr int GroupSize = 0x1000;
 constexpr int TileGroupSize = 32;
-constexpr int TileGroupCount = 512;
 
 QString hex4(int value)
 {
@@ -48,9 +45,10 @@ QString tileName(const TTileData *record)
     return record ? QString::fromLatin1(record->NameText()).trimmed() : QString();
 }
 
-QString tileCaption(int id, const QString &name)
+// `number` counts within land tiles or within static tiles.
+QString tileCaption(int number, const QString &name)
 {
-    return HexId(id % 0x4000) + QStringLiteral(" (") + name + u')';
+    return HexId(number) + QStringLiteral(" (") + name + u')';
 }
 
 const QString Unused = QStringLiteral(" (unused)");
@@ -226,29 +224,32 @@ void TfrmMain::LoadArt(const QString &dataPath, const QString &indexPath)
     MulManager->SetArtProvider(provider);
     provider->RegisterOnChangeEvent(TMulBlockEvent(this, &TfrmMain::OnBlockChanged));
 
+    // Land art is always 0x4000 entries; newer clients hold up to 0x10000 statics.
+    const int artCount = provider->EntryCount();
     pbProgress->setValue(0);
-    pbProgress->setMaximum(ArtCount);
+    pbProgress->setMaximum(artCount);
     const TProgressReset resetProgress(pbProgress);
     TNodeBatch batch(vstMuls->Model(), {m_nodeLandArt, m_nodeStaticArt});
     std::vector<TMulNode *> groups;
-    for (int g = 0; g < ArtCount / GroupSize; ++g) {
-        const int first = (g % 4) * GroupSize;
-        groups.push_back(batch.addGroup(size_t(g / 4), groupCaption(first, first + GroupSize - 1)));
+    for (int g = 0; g < (artCount + GroupSize - 1) / GroupSize; ++g) {
+        const int first = g * GroupSize - (g < 4 ? 0 : TArt::StaticBase);
+        groups.push_back(batch.addGroup(g < 4 ? 0 : 1, groupCaption(first, first + GroupSize - 1)));
         groups.back()->Children.reserve(GroupSize);
     }
     int used = 0;
-    for (int i = 0; i < ArtCount; ++i) {
+    for (int i = 0; i < artCount; ++i) {
         TMulNode *node = groups[size_t(i / GroupSize)]->AddChild();
+        const int number = i < TArt::StaticBase ? i : i - TArt::StaticBase;
         const bool exists = provider->Exists(i);
         used += exists;
-        node->Info.Caption = exists ? HexId(i % 0x4000) : HexId(i % 0x4000) + Unused;
+        node->Info.Caption = exists ? HexId(number) : HexId(number) + Unused;
         node->Info.NodeType = stArt;
         node->Info.ID = i;
         if (i % 255 == 0)
             advanceProgress(255);
     }
     qCInfo(lcShell).noquote()
-        << QStringLiteral("loaded art: %1 and %2, %3 of %4 entries used").arg(dataPath, indexPath).arg(used).arg(ArtCount);
+        << QStringLiteral("loaded art: %1 and %2, %3 of %4 entries used").arg(dataPath, indexPath).arg(used).arg(artCount);
 }
 
 void TfrmMain::LoadGumps(const QString &dataPath, const QString &indexPath)
@@ -257,17 +258,18 @@ void TfrmMain::LoadGumps(const QString &dataPath, const QString &indexPath)
     MulManager->SetGumpProvider(provider);
     provider->RegisterOnChangeEvent(TMulBlockEvent(this, &TfrmMain::OnBlockChanged));
 
+    const int gumpCount = provider->EntryCount();
     pbProgress->setValue(0);
-    pbProgress->setMaximum(GumpCount);
+    pbProgress->setMaximum(gumpCount);
     const TProgressReset resetProgress(pbProgress);
     TNodeBatch batch(vstMuls->Model(), {m_nodeGump});
     std::vector<TMulNode *> groups;
-    for (int g = 0; g < GumpCount / GroupSize; ++g) {
+    for (int g = 0; g < (gumpCount + GroupSize - 1) / GroupSize; ++g) {
         groups.push_back(batch.addGroup(0, groupCaption(g * GroupSize, g * GroupSize + GroupSize - 1)));
         groups.back()->Children.reserve(GroupSize);
     }
     int used = 0;
-    for (int i = 0; i < GumpCount; ++i) {
+    for (int i = 0; i < gumpCount; ++i) {
         TMulNode *node = groups[size_t(i / GroupSize)]->AddChild();
         const bool exists = provider->Exists(i);
         used += exists;
@@ -278,7 +280,7 @@ void TfrmMain::LoadGumps(const QString &dataPath, const QString &indexPath)
             advanceProgress(255);
     }
     qCInfo(lcShell).noquote()
-        << QStringLiteral("loaded gumps: %1 and %2, %3 of %4 entries used").arg(dataPath, indexPath).arg(used).arg(GumpCount);
+        << QStringLiteral("loaded gumps: %1 and %2, %3 of %4 entries used").arg(dataPath, indexPath).arg(used).arg(gumpCount);
 }
 
 void TfrmMain::LoadTextures(const QString &dataPath, const QString &indexPath)
@@ -287,13 +289,14 @@ void TfrmMain::LoadTextures(const QString &dataPath, const QString &indexPath)
     MulManager->SetTexmapProvider(provider);
     provider->RegisterOnChangeEvent(TMulBlockEvent(this, &TfrmMain::OnBlockChanged));
 
+    const int textureCount = provider->EntryCount();
     pbProgress->setValue(0);
-    pbProgress->setMaximum(TextureCount);
+    pbProgress->setMaximum(textureCount);
     const TProgressReset resetProgress(pbProgress);
     // Textures hang directly under their category: the batch's "groups" are the entries.
     TNodeBatch batch(vstMuls->Model(), {m_nodeTextures});
     int used = 0;
-    for (int i = 0; i < TextureCount; ++i) {
+    for (int i = 0; i < textureCount; ++i) {
         const bool exists = provider->Exists(i);
         used += exists;
         TMulNode *node = batch.addGroup(0, exists ? HexId(i) : HexId(i) + Unused);
@@ -303,22 +306,26 @@ void TfrmMain::LoadTextures(const QString &dataPath, const QString &indexPath)
             advanceProgress(255);
     }
     qCInfo(lcShell).noquote()
-        << QStringLiteral("loaded textures: %1 and %2, %3 of %4 entries used").arg(dataPath, indexPath).arg(used).arg(TextureCount);
+        << QStringLiteral("loaded textures: %1 and %2, %3 of %4 entries used").arg(dataPath, indexPath).arg(used).arg(textureCount);
 }
 
 void TfrmMain::LoadTiledata(const QString &path)
 {
-    auto *provider = new TTileDataProvider(path, readOnly());
+    auto *provider = new TTileDataProvider(path, readOnly(), StatedTiledataLayout(m_dataFile));
     MulManager->SetTileDataProvider(provider);
     provider->RegisterOnChangeEvent(TMulBlockEvent(this, &TfrmMain::OnBlockChanged));
+    // Listed in the classic layout, but every store would fail: say why now.
+    if (!provider->LayoutDecided())
+        Windowing::ShowWarning(this, provider->LayoutProblem());
 
     pbProgress->setValue(0);
-    pbProgress->setMaximum(2 * TileGroupCount);
+    pbProgress->setMaximum(provider->Count() / TileGroupSize);
     const TProgressReset resetProgress(pbProgress);
     TNodeBatch batch(vstMuls->Model(), {m_nodeLandTiles, m_nodeStaticTiles});
     for (size_t part = 0; part < 2; ++part) {
         const int base = part == 0 ? 0 : TTileDataProvider::LandCount;
-        for (int g = 0; g < TileGroupCount; ++g) {
+        const int groupCount = (part == 0 ? TTileDataProvider::LandCount : provider->StaticTileCount()) / TileGroupSize;
+        for (int g = 0; g < groupCount; ++g) {
             const int first = g * TileGroupSize;
             TMulNode *group = batch.addGroup(part, groupCaption(first, first + TileGroupSize - 1));
             group->Children.reserve(TileGroupSize);
@@ -357,7 +364,8 @@ void TfrmMain::OnBlockChanged(TMulBlock *block)
     };
     if (const auto *tile = dynamic_cast<const TTileData *>(block)) {
         if (TMulNode *node = model->Find(m_nodeTileData, byTypeAndId(stTileData)))
-            model->SetCaption(node, tileCaption(id, tileName(tile)));
+            model->SetCaption(node,
+                              tileCaption(id < TTileDataProvider::LandCount ? id : id - TTileDataProvider::LandCount, tileName(tile)));
     } else {
         int type = 0;
         TMulNode *top = nullptr;

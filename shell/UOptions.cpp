@@ -6,8 +6,10 @@
 #include "UPaths.h"
 #include "UWindowing.h"
 
+#include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -17,6 +19,20 @@
 #include <QVBoxLayout>
 
 TfrmOptions *frmOptions = nullptr;
+
+namespace {
+const QString OptionsSection = QStringLiteral("Options");
+} // namespace
+
+std::optional<TTileDataLayout> StatedTiledataLayout(TDataFile *dataFile)
+{
+    const QString value = dataFile ? dataFile->ReadString(OptionsSection, TiledataLayoutKey) : QString();
+    if (value == QStringLiteral("classic"))
+        return TTileDataLayout::Classic;
+    if (value == QStringLiteral("wide"))
+        return TTileDataLayout::Wide;
+    return std::nullopt;
+}
 
 TfrmOptions::TfrmOptions(TDataFile *dataFile, QWidget *parent)
     : QDialog(parent, Qt::Tool)
@@ -67,6 +83,20 @@ void TfrmOptions::createGui()
     auto *pageLayout = new QVBoxLayout(nbpGeneralPaths);
     pageLayout->setContentsMargins(0, 0, 0, 0);
     pageLayout->addWidget(vleGeneralPaths);
+    cbTiledataLayout = new QComboBox(nbpGeneralPaths);
+    cbTiledataLayout->setObjectName(QStringLiteral("cbTiledataLayout"));
+    cbTiledataLayout->addItem(QStringLiteral("From the file length"), QString());
+    cbTiledataLayout->addItem(QStringLiteral("Classic (32-bit flags)"), QStringLiteral("classic"));
+    cbTiledataLayout->addItem(QStringLiteral("Newer (64-bit flags)"), QStringLiteral("wide"));
+    const int stored = cbTiledataLayout->findData(m_dataFile ? m_dataFile->ReadString(OptionsSection, TiledataLayoutKey) : QString());
+    cbTiledataLayout->setCurrentIndex(stored < 0 ? 0 : stored);
+    auto *lblTiledataLayout = new QLabel(QStringLiteral("Tile data layout:"), nbpGeneralPaths);
+    lblTiledataLayout->setObjectName(QStringLiteral("lblTiledataLayout"));
+    lblTiledataLayout->setBuddy(cbTiledataLayout);
+    auto *layoutRow = new QHBoxLayout;
+    layoutRow->addWidget(lblTiledataLayout);
+    layoutRow->addWidget(cbTiledataLayout, 1);
+    pageLayout->addLayout(layoutRow);
     nbOptions->addWidget(nbpGeneralPaths);
 
     auto *btnOk = new QPushButton(QStringLiteral("O&K"), this);
@@ -165,6 +195,10 @@ void TfrmOptions::btnOkClick()
     if (m_dataFile) {
         for (size_t i = 0; i < PathSettings.size(); ++i)
             m_dataFile->WriteString(PathsSection, QString::fromUtf16(PathSettings[i].Key), m_edits[int(i)]->text());
+        // Written only when changed, so a settings file gains no record the user never chose.
+        const QString layout = cbTiledataLayout->currentData().toString();
+        if (layout != m_dataFile->ReadString(OptionsSection, TiledataLayoutKey))
+            m_dataFile->WriteString(OptionsSection, TiledataLayoutKey, layout);
     }
     accept();
 }

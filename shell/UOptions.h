@@ -1,8 +1,12 @@
 // The Options dialog: paths of the nine client files.
 #pragma once
 
-#include <QDialog>
+#include "UTiledata.h"
 
+#include <QDialog>
+#include <optional>
+
+class QComboBox;
 class QLineEdit;
 class QStackedWidget;
 class QTableWidget;
@@ -26,6 +30,8 @@ public:
     QStackedWidget *nbOptions = nullptr;
     QWidget *nbpGeneralPaths = nullptr;
     QTableWidget *vleGeneralPaths = nullptr;
+    // The tile data layout for files whose length does not tell it.
+    QComboBox *cbTiledataLayout = nullptr;
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -42,3 +48,9 @@ private:
 };
 
 extern TfrmOptions *frmOptions;
+
+// Section "Options", value "TiledataLayout": "classic" or "wide" when the
+// user stated the layout of tile data files whose length does not tell it;
+// empty (or missing) to decide by the length alone.
+inline const QString TiledataLayoutKey = QStringLiteral("TiledataLayout");
+std::optional<TTileDataLayout> StatedTiledataLayout(TDataFile *dataFile);

@@ -31,6 +31,14 @@ qint32 gumpExtra(const TGump &gump)
 
 } // namespace
 
+QString WideTileDataRefusal(int id)
+{
+    return QStringLiteral("Tile data entry $%1 cannot go into a verdata file: this client's tile data file has the newer layout "
+                          "with 64-bit flags, and verdata files carry only classic tile data records. Art, gumps and textures "
+                          "are not affected.")
+        .arg(hex(id));
+}
+
 TVerdataEntryList::TVerdataEntryList() = default;
 TVerdataEntryList::~TVerdataEntryList() = default;
 
@@ -55,6 +63,12 @@ bool TVerdataEntryList::AddSelectedItem(TSelectedItem &item)
         return false;
     // From here the copy answers to nobody: no provider may store or free it.
     block->ClearEvents();
+
+    // Verdata tile data entries are classic records (26 or 37 bytes, 32-bit
+    // flags) written at classic positions: a record of a newer client's
+    // tiledata.mul would land across its neighbours there.
+    if (const auto *tile = dynamic_cast<const TTileData *>(block.get()); tile && tile->IsWide())
+        throw EMulError(WideTileDataRefusal(id));
 
     auto header = std::make_unique<TVerdataIndex>();
     header->BlockID = id;

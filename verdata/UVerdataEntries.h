@@ -17,6 +17,10 @@ struct TVerdataSkippedEntry
     qint32 BlockID = 0;
 };
 
+// Why tile data entry `id` of a wide (64-bit flags) tile data file cannot be
+// added to a verdata file; the text the editor and the CLI show.
+QString WideTileDataRefusal(int id);
+
 // The list a verdata editor window shows and the operations behind its
 // menus. Header i describes entry i and line i shows it. The list owns
 // headers and entries; entries are detached from every provider (no
@@ -39,6 +43,8 @@ public:
     // Takes a dropped selection: adds it when its block is tile data, art, a
     // gump or a texture, and returns whether it did. Either way the item's
     // Index and Block are consumed (kept or freed) and the item is emptied.
+    // A tile data record of the wide layout (a newer client) raises
+    // EMulError with WideTileDataRefusal: verdata holds classic records only.
     bool AddSelectedItem(TSelectedItem &item);
 
     // Replaces the list with the entries of a verdata file of kinds 4, 10, 12

@@ -75,3 +75,23 @@ qint64 DirectEntryPosition(quint8 fileId, qint32 blockId)
         return -1;
     }
 }
+
+bool IsWideTileDataLength(qint64 length)
+{
+    const auto groups = [length](qint64 start, qint64 group) {
+        return length >= start && (length - start) % group == 0 ? (length - start) / group : -1;
+    };
+    const qint64 classic = groups(FirstStaticRecord - 4, StaticGroupSize);
+    const qint64 wide = groups(493568, 1316);
+    if (wide < 0)
+        return false;
+    return !(classic == 512 || classic == 1024 || classic == 2048);
+}
+
+QString TileDataTargetRefusal(const QString &path, qint64 length)
+{
+    return QStringLiteral("%1: this client's tile data file (%2 bytes) has the newer layout with 64-bit flags, and the "
+                          "patch's tile data entries are classic records that would land across its records; nothing was patched")
+        .arg(path)
+        .arg(length);
+}

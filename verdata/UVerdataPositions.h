@@ -1,6 +1,7 @@
 // The verdata file-ID table and where a direct entry lands in its client file.
 #pragma once
 
+#include <QString>
 #include <QtGlobal>
 
 // The kinds of client file a verdata entry can patch.
@@ -43,6 +44,15 @@ qint64 TileDataPosition(qint32 id);
 qint64 AnimDataPosition(qint32 id);
 // The position rule of a direct kind; -1 for an indexed or unknown kind or a negative ID.
 qint64 DirectEntryPosition(quint8 fileId, qint32 blockId);
+
+// Whether a tiledata.mul of `length` bytes may be of the newer layout with
+// 64-bit flags (493,568 + k x 1,316 bytes) rather than the classic one that
+// verdata tile data entries are written for (428,032 + k x 1,188; a classic
+// reading with k = 512, 1024 or 2048 wins). Lengths of neither layout are
+// patched as classic files, as before.
+bool IsWideTileDataLength(qint64 length);
+// Why a patch with tile data entries cannot be applied to that file.
+QString TileDataTargetRefusal(const QString &path, qint64 length);
 
 // Sizes of one tile data record.
 constexpr int LandTileDataSize = 26;

@@ -1,6 +1,7 @@
 // The provider manager's ownership rules.
 #include "TestFiles.h"
 #include "UArtProvider.h"
+#include "UEntryCounts.h"
 #include "UGumpProvider.h"
 #include "UHueProvider.h"
 #include "UMulManager.h"
@@ -109,4 +110,51 @@ TEST(MulManager, DestructionOrderAndGlobalReplacement)
     EXPECT_EQ(MulManager->ArtProvider(), nullptr);
     delete MulManager;
     MulManager = previous;
+}
+
+TEST(EntryCounts, TakenFromTheFileLengths)
+{
+    struct Case
+    {
+        qint64 records; // index records (radar: colours)
+        int art;
+        int gumps;
+        int radar;
+    };
+    // The counts of the client generations, and short files that still list
+    // the classic ranges.
+    const Case cases[] = {{0xC000, 0xC000, 0x10000, 0x10000},
+                          {0x10000, 0x10000, 0x10000, 0x10000},
+                          {0x13FDC, 0x13FDC, 0x13FDC, 0x13FDC},
+                          {0x14000, 0x14000, 0x14000, 0x14000},
+                          {0x10, 0x8000, 0x10000, 0x10000}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.records);
+        EXPECT_EQ(EntryCounts::ArtCount(c.records * 12), c.art);
+        EXPECT_EQ(EntryCounts::GumpCount(c.records * 12 + 5), c.gumps);
+        EXPECT_EQ(EntryCounts::RadarColorCount(c.records * 2), c.radar);
+    }
+    EXPECT_EQ(EntryCounts::TextureCount(0x2000 * 12), 0x2000);
+    EXPECT_EQ(EntryCounts::TextureCount(0), 0x1000);
+}
+
+TEST(EntryCounts, ProvidersListAndReadPastTheClassicRanges)
+{
+    // 0x13FDC art records, the last one used; radar colours to match.
+    TMemoryStream data(QByteArray(2024, '\x11')), index(QByteArray(qsizetype(0x13FDC) * 12, char(0xFF)));
+    index.bytes().replace(qsizetype(0x13FDB) * 12, 12, TestFiles::indexRecord(0, 2024, 0));
+    TArtProvider art(&data, true, &index);
+    EXPECT_EQ(art.EntryCount(), 0x13FDC);
+    EXPECT_TRUE(art.Exists(0x13FDB));
+    EXPECT_FALSE(art.Exists(0x13FDC));
+    EXPECT_FALSE(art.Exists(0x7FFFFFF));
+
+    QByteArray colors(2 * 0x13FDC, '\0');
+    colors[2 * 0x13FDB] = 0x34;
+    colors[2 * 0x13FDB + 1] = 0x12;
+    TMemoryStream radarFile(colors);
+    TRadarProvider radar(&radarFile, true);
+    EXPECT_EQ(radar.Count(), 0x13FDC);
+    EXPECT_EQ(radar.GetColor(0x13FDB), 0x1234);
+    EXPECT_EQ(radar.GetColor(0x13FDC), 0);
 }

@@ -2,6 +2,7 @@
 #include "MapFixture.h"
 #include "TestFiles.h"
 #include "UCreateMap.h"
+#include "UFacetSizes.h"
 #include "UMulError.h"
 
 #include <QDir>
@@ -138,3 +139,34 @@ TEST(CreateMap, ErrorsLeaveTheDirectoryAsItWas)
 }
 
 } // namespace
+
+TEST(FacetSizes, FromTheFileLengthAndTheFacetNumber)
+{
+    const auto mapLength = [](int w, int h) { return qint64(w / 8) * (h / 8) * 196; };
+    struct Case
+    {
+        qint64 length;
+        const char *file;
+        QList<QSize> sizes;
+    };
+    const Case cases[] = {
+        {mapLength(6144, 4096), "map0.mul", {QSize(6144, 4096)}},
+        {mapLength(7168, 4096), "MAP1.MUL", {QSize(7168, 4096)}},
+        {mapLength(2304, 1600), "map2.mul", {QSize(2304, 1600)}},
+        {mapLength(1448, 1448), "map4.mul", {QSize(1448, 1448)}},
+        // Malas and Ter Mur: the same number of blocks.
+        {mapLength(2560, 2048), "dir/map3.mul", {QSize(2560, 2048)}},
+        {mapLength(2560, 2048), "map5LegacyMUL.uop", {QSize(1280, 4096)}},
+        {mapLength(2560, 2048), "mymap.mul", {QSize(2560, 2048), QSize(1280, 4096)}},
+        {mapLength(2560, 2048), "map0.mul", {QSize(2560, 2048), QSize(1280, 4096)}},
+        {12345, "map0.mul", {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file);
+        EXPECT_EQ(FacetSizesFor(c.length, 196, QString::fromLatin1(c.file)), c.sizes);
+    }
+    // Statics index files: 12 bytes per block.
+    EXPECT_EQ(FacetSizesFor(qint64(160) * 512 * 12, 12, QStringLiteral("staidx5.mul")), QList<QSize>{QSize(1280, 4096)});
+    EXPECT_EQ(FacetNumberOf(QStringLiteral("/x/statics12.mul")), 12);
+    EXPECT_EQ(FacetNumberOf(QStringLiteral("art.mul")), -1);
+}

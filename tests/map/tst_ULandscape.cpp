@@ -3,6 +3,7 @@
 #include "UCacheManager.h"
 #include "UGenericIndex.h"
 #include "UMulError.h"
+#include "UTileDataProvider.h"
 
 #include <QRandomGenerator>
 #include <gtest/gtest.h>
@@ -440,4 +441,55 @@ TEST(Saving, MoreChangedBlocksThanTheCacheHoldsAreAllWritten)
         EXPECT_EQ(int32At(w.index.bytes(), n * 12 + 4), 7);
     }
     EXPECT_EQ(w->GetStaticList(19 * 8 + 1, 19 * 8 + 1)->size(), 1u);
+}
+
+TEST(DrawList, StaticsBeyond0x3FFFTakeTheirTileDataFromAWideFile)
+{
+    // The tile data of a current client: wide records, 0x10000 statics.
+    TMemoryStream wideFile(QByteArray(TTileDataProvider::WideFileSize, '\0'));
+    TTileDataProvider wide(&wideFile, false);
+    ASSERT_TRUE(wide.IsWide());
+    TStaticTileData lamp(TTileDataLayout::Wide);
+    lamp.Height = 10;
+    lamp.Flags = TileDataFlag::NoShadow; // an upper bit next to the classic ones
+    wide.SetBlock(0x4000 + 0x8123, &lamp);
+    TStaticTileData floor(TTileDataLayout::Wide);
+    floor.Flags = TileDataFlag::Background;
+    wide.SetBlock(0x4000 + 0xFFFF, &floor);
+    TMemoryStream classicFile(QByteArray(TTileDataProvider::FileSize, '\0'));
+    TTileDataProvider classic(&classicFile, true);
+
+    const QByteArray run = staticRecord(0x8123, 2, 3, 0, 0) + staticRecord(0xFFFF, 2, 3, 0, 0);
+    struct Case
+    {
+        TTileDataProvider *tileData;
+        int lampBonus;
+        int floorBonus;
+    };
+    // Wide: the lamp has its height (and no background bit), the floor its
+    // background bit. Classic: neither has a record, so both count as
+    // "no flags, no height".
+    const Case cases[] = {{&wide, 2, 0}, {&classic, 1, 1}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.tileData->IsWide());
+        auto tiles = MakeProviderTiles(c.tileData, nullptr);
+        Statics s(1);
+        s.put(0, run);
+        TMemoryStream map(mapBytes(1, 1, flat)), index(s.index), statics(s.data);
+        TLandscape landscape(&map, 1, 1, tiles.get(), &index, &statics);
+        const auto list = landscape.GetDrawList(2, 3, 127, -128);
+        ASSERT_EQ(list.size(), 3u);
+        for (const TWorldItem *item : list) {
+            if (item->TileID() == 0x8123)
+                EXPECT_EQ(item->PriorityBonus, c.lampBonus);
+            else if (item->TileID() == 0xFFFF)
+                EXPECT_EQ(item->PriorityBonus, c.floorBonus);
+        }
+    }
+    quint32 flags = 0;
+    int height = 0;
+    MakeProviderTiles(&wide, nullptr)->StaticTileInfo(0x8123, flags, height);
+    EXPECT_EQ(height, 10);
+    MakeProviderTiles(&wide, nullptr)->StaticTileInfo(0x10000, flags, height);
+    EXPECT_EQ(height, 0);
 }

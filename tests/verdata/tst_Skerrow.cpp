@@ -2,6 +2,7 @@
 #include "UMulError.h"
 #include "USkerrow.h"
 #include "UStream.h"
+#include "UVerdataPositions.h"
 #include "VerdataFixtures.h"
 
 #include <QDir>
@@ -181,4 +182,27 @@ TEST_F(SkerrowTest, OpenErrorStopsTheRunAtThatEntryAndNamesTheFile)
         EXPECT_TRUE(e.message().contains(QStringLiteral("tiledata.mul"))) << e.message().toStdString();
     }
     EXPECT_FALSE(QFile::exists(path("tiledata.mul")));
+}
+
+TEST_F(SkerrowTest, TileDataEntriesAreRefusedForANewerClientsFile)
+{
+    // A current client's tiledata.mul (64-bit flags) and an art pair.
+    put("tiledata.mul", QByteArray(3188736, '\0'));
+    put("artidx.mul", index({{0, 8, 100}}));
+    put("art.mul", pattern(8, 0));
+    const QByteArray payload = block({{4, 0, pattern(8, 50), 7}, {30, 0x4005, pattern(37, 1)}});
+    try {
+        apply(payload);
+        ADD_FAILURE() << "tile data was patched into a wide file";
+    } catch (const EMulError &e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("64-bit flags"))) << e.message().toStdString();
+    }
+    // Refused before anything was written, the art entry included.
+    EXPECT_EQ(get("tiledata.mul"), QByteArray(3188736, '\0'));
+    EXPECT_EQ(get("art.mul"), pattern(8, 0));
+
+    EXPECT_TRUE(IsWideTileDataLength(3188736));
+    EXPECT_TRUE(IsWideTileDataLength(601480)); // fits both layouts
+    EXPECT_FALSE(IsWideTileDataLength(1036288));
+    EXPECT_FALSE(IsWideTileDataLength(428300));
 }

@@ -304,3 +304,36 @@ TEST(VerdataEntries, ExportedProgramHoldsTheSavedBlockBehindTheImage)
     EXPECT_EQ(exe, image + readAll(dir.filePath(QStringLiteral("v.mul"))) + le32(52224));
     EXPECT_EQ(exe.mid(52224, 4), le32(1));
 }
+
+TEST(VerdataEntries, WideTileDataRecordsAreRefused)
+{
+    TVerdataEntryList list;
+    for (bool land : {true, false}) {
+        SCOPED_TRACE(land);
+        TSelectedItem item;
+        item.ID = land ? 5 : 0xC123;
+        if (land)
+            item.Block = new TLandTileData(TTileDataLayout::Wide);
+        else
+            item.Block = new TStaticTileData(TTileDataLayout::Wide);
+        try {
+            list.AddSelectedItem(item);
+            ADD_FAILURE() << "a wide tile data record was added";
+        } catch (const EMulError &e) {
+            EXPECT_TRUE(e.message().contains(QStringLiteral("64-bit flags"))) << e.message().toStdString();
+        }
+        // Consumed either way: nothing leaks, nothing stays in the item.
+        EXPECT_EQ(item.Block, nullptr);
+    }
+    EXPECT_EQ(list.Count(), 0);
+    // Classic records and art of any number still go in.
+    TSelectedItem classic;
+    classic.ID = 5;
+    classic.Block = landTile();
+    EXPECT_TRUE(list.AddSelectedItem(classic));
+    TSelectedItem art;
+    art.ID = 0xC123;
+    art.Block = staticArt(1);
+    EXPECT_TRUE(list.AddSelectedItem(art));
+    EXPECT_EQ(list.Line(1), QStringLiteral("Staticart: $8123"));
+}

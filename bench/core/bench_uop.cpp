@@ -1,0 +1,155 @@
+// UOP containers: opening one of 81,884 art entries and reading every entry, each against its baseline.
+#include "UStream.h"
+#include "UUopFile.h"
+#include "UUopPairs.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtEndian>
+#include <benchmark/benchmark.h>
+#include <ctime>
+#include <functional>
+#include <vector>
+
+namespace {
+
+constexpr int kEntries = 81884;
+
+QByteArray artName(int number)
+{
+    return "build/artlegacymul/" + QByteArray::number(number).rightJustified(8, '0') + ".tga";
+}
+
+// The same entries as a container and as an index/data pair.
+struct Fixture
+{
+    QTemporaryDir dir;
+    QString uop = dir.filePath(QStringLiteral("artLegacyMUL.uop"));
+    QString idx = dir.filePath(QStringLiteral("artidx.mul"));
+    QString data = dir.filePath(QStringLiteral("art.mul"));
+    std::vector<qint64> tables; // positions of the block tables
+    int capacity = 100;
+
+    Fixture()
+    {
+        std::vector<TUopNewEntry> entries;
+        QByteArray index, bytes;
+        for (int i = 0; i < kEntries; ++i) {
+            const QByteArray entry(64 + (i % 7) * 16, char(i));
+            entries.push_back({UopHash(artName(i)), entry, 0});
+            char r[12];
+            qToLittleEndian<qint32>(qint32(bytes.size()), r);
+            qToLittleEndian<qint32>(qint32(entry.size()), r + 4);
+            qToLittleEndian<qint32>(0, r + 8);
+            index.append(r, 12);
+            bytes += entry;
+        }
+        WriteUopFile(uop, entries, capacity);
+        const auto write = [](const QString &path, const QByteArray &b) {
+            QFile f(path);
+            f.open(QIODevice::WriteOnly);
+            f.write(b);
+        };
+        write(idx, index);
+        write(data, bytes);
+        TUopFile file(uop);
+        for (const TUopEntry &e : file.Entries())
+            if (e.Slot % capacity == 0)
+                tables.push_back(e.RecordPos - 12);
+    }
+};
+
+Fixture &fixture()
+{
+    static Fixture f;
+    return f;
+}
+
+// Processor time of this thread: the machine is shared, wall time is not ours.
+double threadSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+double seconds(const std::function<void()> &work)
+{
+    const double start = threadSeconds();
+    work();
+    return threadSeconds() - start;
+}
+
+// The baseline of opening: the tables' bytes read once, nothing parsed.
+void readTableBytes(const Fixture &f)
+{
+    TFileStream s(f.uop, TFileStream::Mode::ReadOnlyShared);
+    for (qint64 t : f.tables) {
+        s.seek(t, TSeekOrigin::Begin);
+        benchmark::DoNotOptimize(s.readBytes(12 + qint64(f.capacity) * TUopFile::RecordSize));
+    }
+}
+
+// Opened as the tree needs it: every ID looked up by its name's hash.
+void openForTree(const Fixture &f)
+{
+    TUopFile uop(f.uop);
+    int found = 0;
+    for (int i = 0; i < kEntries; ++i)
+        found += uop.Find(UopEntryHash(TUopKind::Art, i)) >= 0;
+    benchmark::DoNotOptimize(found);
+}
+
+void BM_UopOpen(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    double open = 0, baseline = 0;
+    for (auto _ : state) {
+        open += seconds([&] { openForTree(f); });
+        baseline += seconds([&] { readTableBytes(f); });
+    }
+    state.counters["x_table_bytes"] = open / baseline;
+}
+void BM_UopTablesOnly(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    double open = 0, baseline = 0;
+    for (auto _ : state) {
+        open += seconds([&] {
+            TUopFile uop(f.uop);
+            benchmark::DoNotOptimize(uop.Entries().size());
+        });
+        baseline += seconds([&] { readTableBytes(f); });
+    }
+    state.counters["x_table_bytes"] = open / baseline;
+}
+BENCHMARK(BM_UopTablesOnly)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_UopOpen)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+void BM_UopReadEveryEntry(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    TUopFile uop(f.uop);
+    TFileStream data(f.data, TFileStream::Mode::ReadOnlyShared);
+    TFileStream idx(f.idx, TFileStream::Mode::ReadOnlyShared);
+    const QByteArray index = idx.readBytes(idx.size());
+    double fromUop = 0, fromPair = 0;
+    for (auto _ : state) {
+        fromUop += seconds([&] {
+            for (const TUopEntry &e : uop.Entries())
+                benchmark::DoNotOptimize(uop.ReadEntry(e));
+        });
+        fromPair += seconds([&] {
+            for (int i = 0; i < kEntries; ++i) {
+                const qint32 lookup = qFromLittleEndian<qint32>(index.constData() + i * 12);
+                const qint32 size = qFromLittleEndian<qint32>(index.constData() + i * 12 + 4);
+                data.seek(lookup, TSeekOrigin::Begin);
+                benchmark::DoNotOptimize(data.readBytes(size));
+            }
+        });
+    }
+    state.counters["x_pair"] = fromUop / fromPair;
+}
+BENCHMARK(BM_UopReadEveryEntry)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+} // namespace

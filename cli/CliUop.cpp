@@ -1,0 +1,118 @@
+// tessarine-cli uop: listing UOP containers and converting them to and from index/data pairs.
+#include "CliContext.h"
+#include "UMulError.h"
+#include "UUopFile.h"
+#include "UUopPairs.h"
+
+namespace {
+
+int uopList(CliContext &ctx)
+{
+    ctx.requireArgs(1, 1);
+    TUopFile uop(ctx.arg(0));
+    const QHash<quint64, QByteArray> &names = KnownUopNames();
+    QJsonArray out;
+    for (const TUopEntry &e : uop.Entries()) {
+        const auto name = names.constFind(e.Hash);
+        out.append(QJsonObject{{QStringLiteral("index"), e.Slot},
+                               {QStringLiteral("hash"), QStringLiteral("%1").arg(e.Hash, 16, 16, QLatin1Char('0')).toUpper()},
+                               {QStringLiteral("name"), name == names.constEnd() ? QJsonValue() : QJsonValue(QString::fromLatin1(*name))},
+                               {QStringLiteral("offset"), e.Offset},
+                               {QStringLiteral("header_length"), e.HeaderLength},
+                               {QStringLiteral("stored_size"), e.StoredSize},
+                               {QStringLiteral("size"), e.Size},
+                               {QStringLiteral("compression"), e.Compression}});
+    }
+    CliContext::print(out);
+    return 0;
+}
+
+// --kind (and the map's facet from --facet or the container's name).
+TUopKind kindOf(const CliContext &ctx, const QString &uopPath, int &facet, bool required)
+{
+    TUopKind kind = TUopKind::Art;
+    const bool named = UopKindFromFileName(uopPath, kind, facet);
+    if (ctx.hasValue(QStringLiteral("--kind"))) {
+        const QString k = ctx.value(QStringLiteral("--kind"));
+        if (k == QStringLiteral("art"))
+            kind = TUopKind::Art;
+        else if (k == QStringLiteral("gump"))
+            kind = TUopKind::Gump;
+        else if (k == QStringLiteral("map"))
+            kind = TUopKind::Map;
+        else
+            throw CliUsageError(QStringLiteral("--kind takes art, gump or map, not \"%1\"").arg(k));
+    } else if (required || !named) {
+        throw CliUsageError(QStringLiteral("%1: give --kind art|gump|map").arg(uopPath));
+    }
+    if (ctx.hasValue(QStringLiteral("--facet"))) {
+        const qint64 f = ctx.numberOption(QStringLiteral("--facet"), 0);
+        if (f < 0 || f > 5)
+            throw CliUsageError(QStringLiteral("--facet takes 0..5"));
+        facet = int(f);
+    }
+    return kind;
+}
+
+int uopUnpack(CliContext &ctx)
+{
+    ctx.requireArgs(3, 3);
+    int facet = 0;
+    const TUopKind kind = kindOf(ctx, ctx.arg(0), facet, false);
+    if (kind != TUopKind::Map && ctx.arg(1) == QStringLiteral("-"))
+        throw CliUsageError(QStringLiteral("art and gumps need an index file"));
+    const int count = int(ctx.numberOption(QStringLiteral("--count"), -1));
+    const int n = UnpackUop(ctx.arg(0), ctx.arg(1), ctx.arg(2), kind, facet, count);
+    CliContext::print(QJsonObject{{QStringLiteral("entries"), n}});
+    return 0;
+}
+
+int uopPack(CliContext &ctx)
+{
+    ctx.requireArgs(3, 3);
+    int facet = 0;
+    const TUopKind kind = kindOf(ctx, ctx.arg(2), facet, true);
+    if (kind != TUopKind::Map && ctx.arg(0) == QStringLiteral("-"))
+        throw CliUsageError(QStringLiteral("art and gumps need an index file"));
+    const int n = PackUop(ctx.arg(0), ctx.arg(1), ctx.arg(2), kind, facet);
+    CliContext::print(QJsonObject{{QStringLiteral("entries"), n}});
+    return 0;
+}
+
+} // namespace
+
+void registerUopCommands(CliCommandList &commands)
+{
+    const QStringList entries = {QStringLiteral("entries")};
+    commands << CliCommand{QStringLiteral("uop list"),
+                           QStringLiteral("FILE"),
+                           QStringLiteral("lists the used table slots of a UOP container in table order (name when known, else null)"),
+                           {},
+                           {},
+                           false,
+                           uopList,
+                           {QStringLiteral("index"), QStringLiteral("hash"), QStringLiteral("name"), QStringLiteral("offset"),
+                            QStringLiteral("header_length"), QStringLiteral("stored_size"), QStringLiteral("size"),
+                            QStringLiteral("compression")}}
+             << CliCommand{QStringLiteral("uop unpack"),
+                           QStringLiteral("UOP IDX DATA [--kind art|gump|map] [--facet N] [--count N]"),
+                           QStringLiteral("writes the container's entries as an index/data pair in ID order (a map: IDX is -, DATA the "
+                                          "map file); the kind and facet come from the container's name unless given; the index holds "
+                                          "at least --count records (default: the classic count). Art Extra is not held by the "
+                                          "container and unpacks as 0; a gump's Extra is its width and height"),
+                           {QStringLiteral("--kind"), QStringLiteral("--facet"), QStringLiteral("--count")},
+                           {},
+                           true,
+                           uopUnpack,
+                           entries}
+             << CliCommand{QStringLiteral("uop pack"),
+                           QStringLiteral("IDX DATA UOP --kind art|gump|map [--facet N]"),
+                           QStringLiteral("writes a UOP container of the used entries of an index/data pair in ID order, or of a map "
+                                          "file (IDX -) cut into parts of 4,096 blocks; the map's facet number comes from --facet or "
+                                          "the container's name (mapNLegacyMUL.uop)"),
+                           {QStringLiteral("--kind"), QStringLiteral("--facet")},
+                           {},
+                           true,
+                           uopPack,
+                           entries};
+}

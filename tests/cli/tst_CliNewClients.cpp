@@ -1,0 +1,268 @@
+// tessarine-cli on newer clients: the wide tile data layout, entry counts from the files, stated layouts.
+#include "CliRunner.h"
+#include "TestFiles.h"
+#include "UTileDataProvider.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace TestFiles;
+
+namespace {
+
+QStringList args(const char *text)
+{
+    return QString::fromLatin1(text).split(u' ');
+}
+
+// One wide demo client (as `demo --layout wide` writes it) for the suite.
+class CliWideClient : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        dir = new QTemporaryDir;
+        const CliResult r = runCli({QStringLiteral("demo"), dir->path(), QStringLiteral("--layout"), QStringLiteral("wide")});
+        ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    }
+    static void TearDownTestSuite() { delete dir; }
+    static QString file(const char *name) { return QDir(dir->path()).filePath(QString::fromLatin1(name)); }
+    static CliResult client(const QStringList &a) { return runCli(QStringList{QStringLiteral("--client"), dir->path()} + a); }
+    static QJsonObject object(const CliResult &r)
+    {
+        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+        return r.json().object();
+    }
+
+    static QTemporaryDir *dir;
+};
+
+QTemporaryDir *CliWideClient::dir = nullptr;
+
+} // namespace
+
+TEST_F(CliWideClient, FilesHaveTheNewerSizes)
+{
+    EXPECT_EQ(QFileInfo(file("tiledata.mul")).size(), 3188736);
+    EXPECT_EQ(QFileInfo(file("artidx.mul")).size(), 0x14000 * 12);
+    EXPECT_EQ(QFileInfo(file("radarcol.mul")).size(), 2 * (0x4000 + 0x10000));
+    TTileDataProvider tiles(file("tiledata.mul"), true);
+    EXPECT_TRUE(tiles.IsWide());
+    EXPECT_EQ(tiles.Count(), 0x14000);
+}
+
+TEST_F(CliWideClient, StaticsPast0x3FFFAreListedAndRead)
+{
+    // The twin of static 1 is static 0x8001: art 0xC001, tile data 0xC001.
+    const QJsonArray art = client(args("art list")).json().array();
+    ASSERT_FALSE(art.isEmpty());
+    EXPECT_TRUE(art.contains(0xC001));
+    EXPECT_GT(art.last().toInt(), 0xC000);
+
+    const QJsonObject oak = object(client(args("tiledata get 0x4001")));
+    const QJsonObject twin = object(client(args("tiledata get 0xC001")));
+    EXPECT_EQ(twin.value(QStringLiteral("name")), oak.value(QStringLiteral("name")));
+    EXPECT_EQ(twin.value(QStringLiteral("height")), oak.value(QStringLiteral("height")));
+    // The twin carries "Art Used", bit 36.
+    EXPECT_EQ(qint64(twin.value(QStringLiteral("flags")).toDouble()),
+              qint64(oak.value(QStringLiteral("flags")).toDouble()) | (qint64(1) << 36));
+
+    const QJsonObject radar = object(client(args("radar get 0xC001")));
+    EXPECT_EQ(radar.value(QStringLiteral("color")), object(client(args("radar get 0x4001"))).value(QStringLiteral("color")));
+    EXPECT_NE(radar.value(QStringLiteral("color")).toInt(), 0);
+
+    const CliResult past = client(args("tiledata get 0x14000"));
+    EXPECT_EQ(past.exitCode, 2);
+    EXPECT_TRUE(past.err.contains("0x13FFF")) << past.err.toStdString();
+}
+
+TEST_F(CliWideClient, SixtyFourBitFlagsAreSetInPlace)
+{
+    const QByteArray before = readAll(file("tiledata.mul"));
+    const CliResult set = client(args("tiledata set 0xC002 flags=0xFFFFFFFFFFFFFFFF name=wide"));
+    ASSERT_EQ(set.exitCode, 0) << set.err.toStdString();
+    // Exact also above the range of a double.
+    EXPECT_TRUE(set.out.contains("\"flags\":18446744073709551615,")) << set.out.toStdString();
+    const QByteArray after = readAll(file("tiledata.mul"));
+    ASSERT_EQ(after.size(), before.size());
+    // Static 0x8002: group 0x400, slot 2 of 41-byte records.
+    const qint64 at = 493568 + qint64(0x400) * 1316 + 4 + 2 * 41;
+    EXPECT_EQ(after.left(at), before.left(at));
+    EXPECT_EQ(after.mid(at, 8), QByteArray(8, char(0xFF)));
+    EXPECT_EQ(after.mid(at + 8, 13), before.mid(at + 8, 13));
+    EXPECT_EQ(after.mid(at + 21, 20), QByteArray("wide").leftJustified(20, '\0'));
+    EXPECT_EQ(after.mid(at + 41), before.mid(at + 41));
+
+    const CliResult back = client(args("tiledata set 0xC002 flags=0x100000001"));
+    ASSERT_EQ(back.exitCode, 0) << back.err.toStdString();
+    EXPECT_TRUE(back.out.contains("\"flags\":4294967297,")) << back.out.toStdString();
+}
+
+TEST_F(CliWideClient, VerdataRefusesWideTileDataButTakesArt)
+{
+    QTemporaryDir out;
+    const QString target = out.filePath(QStringLiteral("verdata.mul"));
+    const CliResult tile = client(
+        {QStringLiteral("verdata"), QStringLiteral("build"), target, QStringLiteral("art:0xC001"), QStringLiteral("tiledata:0x4001")});
+    EXPECT_EQ(tile.exitCode, 2);
+    EXPECT_TRUE(tile.err.contains("64-bit flags")) << tile.err.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(target));
+
+    const CliResult art =
+        client({QStringLiteral("verdata"), QStringLiteral("build"), target, QStringLiteral("art:0xC001"), QStringLiteral("gump:0x20")});
+    ASSERT_EQ(art.exitCode, 0) << art.err.toStdString();
+    const QJsonArray listed = runCli({QStringLiteral("verdata"), QStringLiteral("list"), target}).json().array();
+    ASSERT_EQ(listed.size(), 2);
+    EXPECT_EQ(listed.at(0).toObject().value(QStringLiteral("block_id")).toInt(), 0xC001);
+}
+
+TEST(CliTileDataLayout, UndecidedLengthIsReadButNotWrittenUntilStated)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("tiledata.mul"));
+    // 601,480 bytes read as 146 classic or 82 wide static groups.
+    QByteArray bytes(601480, '\0');
+    bytes.replace(4 + 3 * 26 + 6, 5, "grass");
+    writeAll(path, bytes);
+    const QString set = QStringLiteral("TiledataMul=") + path;
+
+    const CliResult get = runCli({QStringLiteral("--set"), set, QStringLiteral("tiledata"), QStringLiteral("get"), QStringLiteral("3")});
+    EXPECT_EQ(get.exitCode, 0);
+    EXPECT_EQ(get.json().object().value(QStringLiteral("name")).toString(), QStringLiteral("grass"));
+    EXPECT_TRUE(get.err.contains("warning")) << get.err.toStdString();
+    EXPECT_TRUE(get.err.contains(path.toUtf8())) << get.err.toStdString();
+
+    const QStringList change = {QStringLiteral("tiledata"), QStringLiteral("set"), QStringLiteral("3"), QStringLiteral("name=changed")};
+    const CliResult refused = runCli(QStringList{QStringLiteral("--set"), set} + change);
+    EXPECT_EQ(refused.exitCode, 2);
+    EXPECT_TRUE(refused.err.contains("146 static groups")) << refused.err.toStdString();
+    EXPECT_TRUE(refused.err.contains("82 static groups")) << refused.err.toStdString();
+    EXPECT_EQ(readAll(path), bytes);
+
+    EXPECT_EQ(runCli(QStringList{QStringLiteral("--tiledata-layout"), QStringLiteral("sideways"), QStringLiteral("--set"), set} + change)
+                  .exitCode,
+              1);
+    EXPECT_EQ(readAll(path), bytes);
+
+    const CliResult stated =
+        runCli(QStringList{QStringLiteral("--tiledata-layout"), QStringLiteral("classic"), QStringLiteral("--set"), set} + change);
+    ASSERT_EQ(stated.exitCode, 0) << stated.err.toStdString();
+    QByteArray expected = bytes;
+    expected.replace(4 + 3 * 26 + 6, 20, QByteArray("changed").leftJustified(20, '\0'));
+    EXPECT_EQ(readAll(path), expected);
+}
+
+TEST(CliTileDataLayout, ACurrentClientsFileIsWrittenAtItsOwnPositions)
+{
+    // The case that once rewrote bytes 88-107 of such a file: record 3 of a
+    // 3,188,736-byte file is 30 bytes at 94, its name at 104.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("tiledata.mul"));
+    QByteArray bytes(3188736, Qt::Uninitialized);
+    for (qsizetype i = 0; i < bytes.size(); ++i)
+        bytes[i] = char((i * 7) % 251);
+    writeAll(path, bytes);
+    const CliResult r = runCli({QStringLiteral("--set"), QStringLiteral("TiledataMul=") + path, QStringLiteral("tiledata"),
+                                QStringLiteral("set"), QStringLiteral("3"), QStringLiteral("name=changed")});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    QByteArray expected = bytes;
+    expected.replace(104, 20, QByteArray("changed").leftJustified(20, '\0'));
+    EXPECT_EQ(readAll(path), expected);
+}
+
+TEST(CliUop, PairToContainerToPairLosesNothing)
+{
+    QTemporaryDir dir;
+    const auto at = [&](const char *name) { return dir.filePath(QString::fromLatin1(name)); };
+    ASSERT_EQ(runCli({QStringLiteral("demo"), dir.path()}).exitCode, 0);
+    for (const char *pair : {"artidx.mul art.mul", "gumpidx.mul gumpart.mul"}) {
+        const QStringList files = QString::fromLatin1(pair).split(u' ');
+        ASSERT_EQ(runCli({QStringLiteral("raw"), QStringLiteral("defrag"), dir.filePath(files[0]), dir.filePath(files[1])}).exitCode, 0);
+    }
+
+    struct Case
+    {
+        const char *kind, *index, *data, *uop;
+    };
+    const Case cases[] = {{"art", "artidx.mul", "art.mul", "artLegacyMUL.uop"},
+                          {"gump", "gumpidx.mul", "gumpart.mul", "gumpartLegacyMUL.uop"},
+                          {"map", "-", "map0.mul", "map0LegacyMUL.uop"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.kind);
+        const bool map = QByteArray(c.kind) == "map";
+        const QString index = map ? QStringLiteral("-") : at(c.index);
+        const CliResult pack = runCli({QStringLiteral("uop"), QStringLiteral("pack"), index, at(c.data), at(c.uop),
+                                       QStringLiteral("--kind"), QString::fromLatin1(c.kind)});
+        ASSERT_EQ(pack.exitCode, 0) << pack.err.toStdString();
+        const QString index2 = map ? QStringLiteral("-") : at("back.idx");
+        const CliResult unpack = runCli({QStringLiteral("uop"), QStringLiteral("unpack"), at(c.uop), index2, at("back.mul")});
+        ASSERT_EQ(unpack.exitCode, 0) << unpack.err.toStdString();
+        EXPECT_EQ(unpack.json().object().value(QStringLiteral("entries")), pack.json().object().value(QStringLiteral("entries")));
+        EXPECT_EQ(readAll(at("back.mul")), readAll(at(c.data)));
+        if (map)
+            continue;
+        const QByteArray before = readAll(at(c.index)), after = readAll(at("back.idx"));
+        ASSERT_EQ(after.size(), before.size());
+        for (qsizetype r = 0; r < before.size(); r += 12) {
+            // Art Extra is not held by the container: it unpacks as 0.
+            const bool artUsed = QByteArray(c.kind) == "art" && before.mid(r, 4) != QByteArray(4, char(0xFF));
+            ASSERT_EQ(after.mid(r, artUsed ? 8 : 12), before.mid(r, artUsed ? 8 : 12)) << r / 12;
+            if (artUsed)
+                ASSERT_EQ(after.mid(r + 8, 4), QByteArray(4, '\0'));
+        }
+        // And back again: the same container, slot for slot.
+        ASSERT_EQ(runCli({QStringLiteral("uop"), QStringLiteral("pack"), index2, at("back.mul"), at("again.uop"), QStringLiteral("--kind"),
+                          QString::fromLatin1(c.kind)})
+                      .exitCode,
+                  0);
+        EXPECT_EQ(readAll(at("again.uop")), readAll(at(c.uop)));
+    }
+
+    const QJsonArray listed = runCli({QStringLiteral("uop"), QStringLiteral("list"), at("map0LegacyMUL.uop")}).json().array();
+    ASSERT_EQ(listed.size(), 1);
+    const QJsonObject part = listed.at(0).toObject();
+    EXPECT_EQ(part.value(QStringLiteral("name")).toString(), QStringLiteral("build/map0legacymul/00000000.dat"));
+    EXPECT_EQ(part.value(QStringLiteral("size")).toInt(), 512 / 8 * 512 / 8 * 196);
+    EXPECT_EQ(part.value(QStringLiteral("header_length")).toInt(), 12);
+    EXPECT_EQ(part.value(QStringLiteral("hash")).toString().size(), 16);
+
+    // A container of another kind is refused, nothing written.
+    const CliResult wrong = runCli({QStringLiteral("uop"), QStringLiteral("unpack"), at("artLegacyMUL.uop"), at("x.idx"), at("x.mul"),
+                                    QStringLiteral("--kind"), QStringLiteral("gump")});
+    EXPECT_EQ(wrong.exitCode, 2);
+    EXPECT_FALSE(QFileInfo::exists(at("x.idx")));
+    EXPECT_FALSE(QFileInfo::exists(at("x.mul")));
+}
+
+TEST(CliUop, DemoWithContainersHoldsTheSameEntriesAsThePairs)
+{
+    QTemporaryDir pairs, containers;
+    ASSERT_EQ(runCli({QStringLiteral("demo"), pairs.path()}).exitCode, 0);
+    const CliResult r = runCli({QStringLiteral("demo"), containers.path(), QStringLiteral("--uop")});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const auto in = [](const QTemporaryDir &d, const char *name) { return d.filePath(QString::fromLatin1(name)); };
+    for (const char *gone : {"art.mul", "artidx.mul", "gumpart.mul", "gumpidx.mul", "map0.mul"})
+        EXPECT_FALSE(QFileInfo::exists(in(containers, gone))) << gone;
+    EXPECT_TRUE(r.json().object().value(QStringLiteral("files")).toArray().contains(QStringLiteral("map0LegacyMUL.uop")));
+
+    struct Case
+    {
+        const char *uop, *index, *data;
+    };
+    for (const Case &c : {Case{"artLegacyMUL.uop", "artidx.mul", "art.mul"}, Case{"gumpartLegacyMUL.uop", "gumpidx.mul", "gumpart.mul"},
+                          Case{"map0LegacyMUL.uop", nullptr, "map0.mul"}}) {
+        SCOPED_TRACE(c.uop);
+        const QString index = c.index ? in(containers, "back.idx") : QStringLiteral("-");
+        ASSERT_EQ(
+            runCli({QStringLiteral("uop"), QStringLiteral("unpack"), in(containers, c.uop), index, in(containers, "back.mul")}).exitCode,
+            0);
+        EXPECT_EQ(readAll(in(containers, "back.mul")), readAll(in(pairs, c.data)));
+    }
+    // Everything else is the classic demo's, byte for byte.
+    for (const char *same : {"tiledata.mul", "radarcol.mul", "staidx0.mul", "statics0.mul", "texmaps.mul", "verdata.mul"})
+        EXPECT_EQ(readAll(in(containers, same)), readAll(in(pairs, same))) << same;
+}
