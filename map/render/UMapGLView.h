@@ -1,0 +1,76 @@
+// The screen's drawing interface: an OpenGL widget with the fixed-function pipeline.
+#pragma once
+
+#include "UMapCanvas.h"
+
+#include <QOpenGLWidget>
+#include <functional>
+#include <vector>
+
+// Runs Paint inside paintGL with the context current. Consecutive
+// primitives of the same kind, texture and lighting are sent to OpenGL as
+// one vertex array: the picture is the same as with one glBegin/glEnd per
+// item, but a software renderer spends far less time per call.
+class TMapGLView : public QOpenGLWidget, public IMapCanvas
+{
+    Q_OBJECT
+public:
+    explicit TMapGLView(QWidget *parent = nullptr);
+    ~TMapGLView() override;
+
+    // Called on every paint; draws through this canvas.
+    std::function<void()> Paint;
+    // Called after the projection changed (new size).
+    std::function<void()> Resized;
+
+    void Clear() override;
+    void Color4f(float r, float g, float b, float a) override;
+    void BindTexture(quint32 texture) override;
+    void UnbindTexture() override;
+    void EnableLighting() override;
+    void DisableLighting() override;
+    void Begin(TPrimitive primitive) override;
+    void End() override;
+    void Normal3f(float x, float y, float z) override;
+    void TexCoord2f(float s, float t) override;
+    void Vertex2d(double x, double y) override;
+    void Vertex2i(int x, int y) override;
+    void SwapBuffers() override;
+    quint32 CreateTexture(const QImage &picture, bool mipmaps) override;
+    void DeleteTexture(quint32 texture) override;
+
+    // Number of vertex arrays sent in the last paint (for measurements).
+    int LastDrawCalls() const { return m_lastDrawCalls; }
+
+protected:
+    void initializeGL() override;
+    void resizeGL(int w, int h) override;
+    void paintGL() override;
+
+private:
+    struct TState
+    {
+        bool Texturing = false;
+        quint32 Texture = 0;
+        bool Lighting = false;
+        TPrimitive Primitive = TPrimitive::Quads;
+        bool operator==(const TState &) const = default;
+    };
+
+    void flush();
+    void vertex(float x, float y);
+    void apply(const TState &state);
+
+    TState m_wanted;
+    TState m_batch;
+    bool m_batchValid = false;
+    float m_color[4] = {1, 1, 1, 1};
+    float m_normal[3] = {0, 0, 1};
+    float m_texCoord[2] = {0, 0};
+    std::vector<float> m_positions;
+    std::vector<float> m_texCoords;
+    std::vector<float> m_colors;
+    std::vector<float> m_normals;
+    int m_drawCalls = 0;
+    int m_lastDrawCalls = 0;
+};
