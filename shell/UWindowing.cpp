@@ -92,12 +92,18 @@ TMessageResult MessageBox(QWidget *parent, TMessageKind kind, const QString &tex
     const QString caption = title.isEmpty() ? defaultTitle() : title;
     if (messageHandler())
         return messageHandler()(kind, caption, text, buttons);
-    QMessageBox box(iconOf(kind), caption, text, buttons == TMessageButtons::YesNo ? (QMessageBox::Yes | QMessageBox::No) : QMessageBox::Ok,
-                    parent);
+    QMessageBox::StandardButtons standard = QMessageBox::Ok;
+    if (buttons == TMessageButtons::YesNo)
+        standard = QMessageBox::Yes | QMessageBox::No;
+    else if (buttons == TMessageButtons::SaveDiscardCancel)
+        standard = QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel;
+    QMessageBox box(iconOf(kind), caption, text, standard, parent);
     switch (box.exec()) {
     case QMessageBox::Yes:
+    case QMessageBox::Save:
         return TMessageResult::Yes;
     case QMessageBox::No:
+    case QMessageBox::Discard:
         return TMessageResult::No;
     case QMessageBox::Ok:
         return TMessageResult::Ok;

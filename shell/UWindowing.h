@@ -14,7 +14,8 @@ class ITileFactory;
 namespace Windowing {
 
 enum class TMessageKind { Information, Warning, Error, Confirmation };
-enum class TMessageButtons { Ok, YesNo };
+// SaveDiscardCancel answers Yes for Save, No for Discard and Cancel.
+enum class TMessageButtons { Ok, YesNo, SaveDiscardCancel };
 enum class TMessageResult { Ok, Yes, No, Cancel };
 
 // Shows a modal message box and returns the button pressed. The title is the

@@ -255,8 +255,8 @@ void TMapRenderer::RenderRadar(const TViewState &view)
             for (int k = 0; k < 8; ++k) {
                 for (int l = 0; l < 8; ++l) {
                     const quint16 c = colors[std::size_t(k * 8 + l)];
-                    m_canvas.Color4f(float(((c >> 10) & 31) * 8) / 255.0f, float(((c >> 5) & 31) * 8) / 255.0f, float((c & 31) * 8) / 255.0f,
-                                     1);
+                    m_canvas.Color4f(float(((c >> 10) & 31) * 8) / 255.0f, float(((c >> 5) & 31) * 8) / 255.0f,
+                                     float((c & 31) * 8) / 255.0f, 1);
                     m_canvas.Vertex2i(8 * (i - i0) + k, 8 * (j - j0) + l);
                 }
             }

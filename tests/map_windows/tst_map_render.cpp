@@ -146,7 +146,12 @@ private slots:
     {
         Statics st(4);
         st.put(0, staticRecord(5, 3, 3, 1, 3) + staticRecord(6, 3, 3, 0, 0) + staticRecord(7, 3, 3, 0, 20));
-        Scene s(2, 2, [](int, int) { return Cell{3, 0}; }, st);
+        Scene s(
+            2, 2,
+            [](int, int) {
+                return Cell{3, 0};
+            },
+            st);
         s.images.Partial = {5};
         s.images.StaticSizes[5] = QSize(20, 30);
         s.view.X = 3;
@@ -177,7 +182,12 @@ private slots:
     {
         Statics st(4);
         st.put(0, staticRecord(0x4001, 3, 3, 5, 0));
-        Scene s(2, 2, [](int, int) { return Cell{3, 0}; }, st);
+        Scene s(
+            2, 2,
+            [](int, int) {
+                return Cell{3, 0};
+            },
+            st);
         s.view.X = 3;
         s.view.Y = 3;
         s.render();
@@ -189,7 +199,12 @@ private slots:
 
     void cellsAreDrawnBackToFront()
     {
-        Scene s(4, 4, [](int, int) { return Cell{3, 0}; }, Statics(16));
+        Scene s(
+            4, 4,
+            [](int, int) {
+                return Cell{3, 0};
+            },
+            Statics(16));
         s.view.Width = 100; // r = 3
         s.view.Height = 100;
         s.view.X = 10;
@@ -210,7 +225,12 @@ private slots:
 
     void altitudeBoundsAboveEachOtherDrawNothingInIso()
     {
-        Scene s(2, 2, [](int, int) { return Cell{3, 0}; }, Statics(4));
+        Scene s(
+            2, 2,
+            [](int, int) {
+                return Cell{3, 0};
+            },
+            Statics(4));
         s.view.Width = 100;
         s.view.Height = 100;
         s.view.X = 5;
@@ -226,7 +246,12 @@ private slots:
 
     void flatViewGeometry()
     {
-        Scene s(2, 2, [](int, int) { return Cell{3, 0}; }, Statics(4));
+        Scene s(
+            2, 2,
+            [](int, int) {
+                return Cell{3, 0};
+            },
+            Statics(4));
         s.view.View = TViewKind::Flat;
         s.view.Width = 176; // n = 2
         s.view.Height = 88; // m = 1
@@ -260,15 +285,16 @@ private slots:
 
     void radarIsAlignedToBlocks()
     {
-        Scene s(4, 4,
-                [](int x, int y) {
-                    if (x == 9 && y == 10)
-                        return Cell{4, 0};
-                    if (x == 8 && y == 8)
-                        return Cell{5, 0};
-                    return Cell{3, 0};
-                },
-                Statics(16));
+        Scene s(
+            4, 4,
+            [](int x, int y) {
+                if (x == 9 && y == 10)
+                    return Cell{4, 0};
+                if (x == 8 && y == 8)
+                    return Cell{5, 0};
+                return Cell{3, 0};
+            },
+            Statics(16));
         s.world.tiles.radar[3] = 0x0421;
         s.world.tiles.radar[4] = 0x7C00;
         s.world.tiles.radar[5] = 0x03E0;
@@ -300,7 +326,12 @@ private slots:
 
     void bottomRightCornerOfTheMap()
     {
-        Scene s(2, 2, [](int, int) { return Cell{3, 0}; }, Statics(4));
+        Scene s(
+            2, 2,
+            [](int, int) {
+                return Cell{3, 0};
+            },
+            Statics(4));
         s.view.Width = 100; // r = 3
         s.view.Height = 100;
         s.view.X = 15;
@@ -315,7 +346,12 @@ private slots:
 
     void findOutsideTheDiamondReturnsTheItemBelow()
     {
-        Scene s(4, 4, [](int, int) { return Cell{3, 0}; }, Statics(16));
+        Scene s(
+            4, 4,
+            [](int, int) {
+                return Cell{3, 0};
+            },
+            Statics(16));
         s.view.Width = 100;
         s.view.Height = 100;
         s.view.X = 10;
@@ -334,7 +370,12 @@ private slots:
 
     void screenBufferPinsBlocksUntilCleared()
     {
-        Scene s(2, 2, [](int, int) { return Cell{3, 0}; }, Statics(4));
+        Scene s(
+            2, 2,
+            [](int, int) {
+                return Cell{3, 0};
+            },
+            Statics(4));
         s.view.X = 3;
         s.view.Y = 3;
         s.render();
@@ -393,8 +434,8 @@ private slots:
         picture.setPixel(1, 2, qRgb(1, 0, 0));
         std::unique_ptr<TMaterial> art(CreateMaterial(canvas, picture, TMaterialKind::Art));
         QVERIFY(art->HitTest(1, 2));
-        QVERIFY(!art->HitTest(0, 0));       // black is transparent
-        QVERIFY(!art->HitTest(5, 2));       // outside the picture, inside the texture
+        QVERIFY(!art->HitTest(0, 0)); // black is transparent
+        QVERIFY(!art->HitTest(5, 2)); // outside the picture, inside the texture
         QVERIFY(!art->HitTest(-1, 2));
         std::unique_ptr<TMaterial> flat(CreateMaterial(canvas, picture, TMaterialKind::Flat));
         QVERIFY(flat->HitTest(0, 0)); // flat land is opaque
