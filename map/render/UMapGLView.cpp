@@ -50,6 +50,10 @@ void TMapGLView::initializeGL()
     glLightfv(GL_LIGHT0, GL_AMBIENT, ambient);
     glLightModelfv(GL_LIGHT_MODEL_AMBIENT, model);
     glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, 0);
+    // Texels are fully transparent or opaque and colours have alpha 1, so
+    // blending changes no pixel; without it the rasteriser need not read
+    // the frame buffer back.
+    glDisable(GL_BLEND);
     m_batchValid = false;
 }
 
@@ -76,6 +80,14 @@ void TMapGLView::paintGL()
         Clear();
     flush();
     m_lastDrawCalls = m_drawCalls;
+}
+
+void TMapGLView::RenderNow()
+{
+    makeCurrent();
+    paintGL();
+    glFinish();
+    doneCurrent();
 }
 
 void TMapGLView::apply(const TState &state)
@@ -197,6 +209,49 @@ void TMapGLView::vertex(float x, float y)
 void TMapGLView::Vertex2d(double x, double y)
 {
     vertex(float(x), float(y));
+    if (m_batch.Primitive == TPrimitive::Quads && m_batch.Texturing && m_positions.size() % 8 == 0)
+        clipLastQuad();
+}
+
+void TMapGLView::clipLastQuad()
+{
+    const auto found = m_visible.constFind(m_batch.Texture);
+    if (found == m_visible.cend())
+        return;
+    const TVisible v = *found;
+    const std::size_t p = m_positions.size() - 8;
+    const std::size_t t = m_texCoords.size() - 8;
+    float *tex = &m_texCoords[t];
+    // Only the whole-texture quads the views draw: (0,0) (1,0) (1,1) (0,1).
+    if (tex[0] != 0 || tex[1] != 0 || tex[2] != 1 || tex[3] != 0 || tex[4] != 1 || tex[5] != 1 || tex[6] != 0 || tex[7] != 1)
+        return;
+    float *pos = &m_positions[p];
+    if (pos[1] != pos[3] || pos[2] != pos[4] || pos[5] != pos[7] || pos[0] != pos[6])
+        return;
+    if (v.Right <= v.Left || v.Bottom <= v.Top) {
+        // Nothing visible at all.
+        m_positions.resize(p);
+        m_texCoords.resize(t);
+        m_colors.resize(m_colors.size() - 16);
+        m_normals.resize(m_normals.size() - 12);
+        return;
+    }
+    const float s0 = float(v.Left) / float(v.Width);
+    const float s1 = float(v.Right) / float(v.Width);
+    const float t0 = float(v.Top) / float(v.Height);
+    const float t1 = float(v.Bottom) / float(v.Height);
+    const float left = pos[0];
+    const float top = pos[1];
+    const float w = pos[2] - pos[0];
+    const float h = pos[5] - pos[1];
+    const float x0 = left + s0 * w;
+    const float x1 = left + s1 * w;
+    const float y0 = top + t0 * h;
+    const float y1 = top + t1 * h;
+    const float clipped[8] = {x0, y0, x1, y0, x1, y1, x0, y1};
+    const float coords[8] = {s0, t0, s1, t0, s1, t1, s0, t1};
+    std::copy(std::begin(clipped), std::end(clipped), pos);
+    std::copy(std::begin(coords), std::end(coords), tex);
 }
 
 void TMapGLView::Vertex2i(int x, int y)
@@ -229,6 +284,21 @@ quint32 TMapGLView::CreateTexture(const QImage &picture, bool mipmaps)
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, argb.width(), argb.height(), 0, GL_BGRA, GL_UNSIGNED_BYTE, argb.constBits());
     // The batch's texture binding is no longer what OpenGL has.
     m_batchValid = false;
+    TVisible visible{argb.width(), argb.height(), 0, 0, argb.width(), argb.height()};
+    for (int y = 0; y < argb.height(); ++y) {
+        const auto *row = reinterpret_cast<const QRgb *>(argb.constScanLine(y));
+        for (int x = 0; x < argb.width(); ++x) {
+            if (qAlpha(row[x]) == 0)
+                continue;
+            visible.Left = qMin(visible.Left, x);
+            visible.Right = qMax(visible.Right, x + 1);
+            visible.Top = qMin(visible.Top, y);
+            visible.Bottom = qMax(visible.Bottom, y + 1);
+        }
+    }
+    if (visible.Right <= visible.Left)
+        visible = TVisible{0, 0, 0, 0, argb.width(), argb.height()};
+    m_visible.insert(name, visible);
     return name;
 }
 
@@ -241,5 +311,6 @@ void TMapGLView::DeleteTexture(quint32 texture)
     flush();
     const GLuint name = texture;
     glDeleteTextures(1, &name);
+    m_visible.remove(texture);
     m_batchValid = false;
 }

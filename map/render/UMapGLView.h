@@ -3,14 +3,17 @@
 
 #include "UMapCanvas.h"
 
+#include <QHash>
 #include <QOpenGLWidget>
 #include <functional>
 #include <vector>
 
 // Runs Paint inside paintGL with the context current. Consecutive
 // primitives of the same kind, texture and lighting are sent to OpenGL as
-// one vertex array: the picture is the same as with one glBegin/glEnd per
-// item, but a software renderer spends far less time per call.
+// one vertex array, whole-texture quads are cut to their visible texels, and
+// blending is left off because every texel is either fully transparent
+// (discarded by the alpha test) or opaque: the picture is the same as with
+// one glBegin/glEnd per item, but a software renderer does far less work.
 class TMapGLView : public QOpenGLWidget, public IMapCanvas
 {
     Q_OBJECT
@@ -39,6 +42,10 @@ public:
     quint32 CreateTexture(const QImage &picture, bool mipmaps) override;
     void DeleteTexture(quint32 texture) override;
 
+    // Paints into the widget's frame buffer at once and waits until OpenGL
+    // has finished (for measurements; the screen is not updated).
+    void RenderNow();
+
     // Number of vertex arrays sent in the last paint (for measurements).
     int LastDrawCalls() const { return m_lastDrawCalls; }
 
@@ -59,8 +66,17 @@ private:
 
     void flush();
     void vertex(float x, float y);
+    void clipLastQuad();
     void apply(const TState &state);
 
+    // The part of each texture that holds visible texels (texel edges), and
+    // the texture's size: quads are cut to it, since the rest is discarded
+    // by the alpha test anyway and a software renderer pays for every pixel.
+    struct TVisible
+    {
+        int Left, Top, Right, Bottom, Width, Height;
+    };
+    QHash<quint32, TVisible> m_visible;
     TState m_wanted;
     TState m_batch;
     bool m_batchValid = false;
