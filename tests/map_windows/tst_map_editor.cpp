@@ -9,6 +9,8 @@
 #include "UMain.h"
 #include "UMapEditorWidgets.h"
 #include "UMapGLView.h"
+#include "UMulFilesModel.h"
+#include "UMulFilesTree.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -20,6 +22,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QMdiSubWindow>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
@@ -677,6 +680,71 @@ private slots:
         QCOMPARE(e->cbSource->currentIndex(), 1);
         FormManager->UnregisterForm(&first);
         QCOMPARE(e->cbSource->currentIndex(), 0);
+    }
+
+    // Last: the main window takes over (and finally frees) the providers.
+    void poolTakesArtDraggedFromTheMulFilesTree()
+    {
+        Dialogs dialogs;
+        const QString client = m_dir.filePath(QStringLiteral("client"));
+        const QString settingsPath = m_dir.filePath(QStringLiteral("dnd.dat"));
+        {
+            TDataFile settings(settingsPath);
+            const char *keys[][2] = {{"ArtMul", "art.mul"},           {"ArtIdxMul", "artidx.mul"},   {"GumpArtMul", "gumpart.mul"},
+                                     {"GumpIdxMul", "gumpidx.mul"},   {"TexMapsMul", "texmaps.mul"}, {"TexIdxMul", "texidx.mul"},
+                                     {"TiledataMul", "tiledata.mul"}, {"HuesMul", "hues.mul"},       {"RadarColMul", "radarcol.mul"}};
+            for (const auto &k : keys)
+                settings.WriteString(QStringLiteral("Paths"), QString::fromLatin1(k[0]), QDir(client).filePath(QString::fromLatin1(k[1])));
+        }
+        TdmMain data(settingsPath, {});
+        data.CreateForms();
+        QVERIFY(frmMain && QTest::qWaitForWindowExposed(frmMain));
+        const int artId = 0x4000 + staticTile(1).number;
+
+        const Facet f = facet(4, 4, Statics(16));
+        auto *editor = new TfrmMapEditor(frmMain, f.map, f.statics, f.staIdx, f.bw, f.bh);
+        QPointer<TfrmMapEditor> guard = editor;
+        frmMain->resize(1200, 900);
+        frmMain->AddChildWindow(editor)->showMaximized();
+        QVERIFY(QTest::qWaitForWindowExposed(editor));
+        QTRY_VERIFY(editor->lbPool->isVisible() && !editor->lbPool->visibleRegion().isEmpty());
+
+        std::function<TMulNode *(TMulNode *)> find = [&](TMulNode *node) -> TMulNode * {
+            if (node->Info.NodeType == 1 && node->Info.ID == artId)
+                return node;
+            for (auto &child : node->Children)
+                if (TMulNode *hit = find(child.get()))
+                    return hit;
+            return nullptr;
+        };
+        TMulNode *node = find(frmMain->StaticArtNode());
+        QVERIFY(node);
+        TMulFilesTree *tree = frmMain->vstMuls;
+        const QModelIndex index = tree->Model()->IndexOf(node);
+        tree->scrollTo(index);
+        tree->SelectNode(node);
+        QTest::qWait(50);
+        const QPoint start = tree->visualRect(index).center();
+        QWidget *target = editor->lbPool->viewport();
+        const QPoint c = target->rect().center();
+        bool finished = false;
+        QTimer::singleShot(300, target, [&] { QTest::mouseMove(target, c - QPoint(5, 5)); });
+        QTimer::singleShot(400, target, [&] { QTest::mouseMove(target, c); });
+        QTimer::singleShot(500, target, [&] { QTest::mouseRelease(target, Qt::LeftButton, {}, c); });
+        QTimer::singleShot(4000, target, [&] {
+            if (!finished)
+                QTest::keyClick(target->window()->windowHandle(), Qt::Key_Escape);
+        });
+        QTest::mousePress(tree->viewport(), Qt::LeftButton, {}, start);
+        for (const QPoint &moved : {start + QPoint(2, 0), start + QPoint(40, 0)}) {
+            QMouseEvent move(QEvent::MouseMove, moved, tree->viewport()->mapToGlobal(moved), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(tree->viewport(), &move);
+        }
+        finished = true;
+        QTRY_COMPARE(editor->lbPool->count(), 1);
+        QCOMPARE(editor->lbPool->item(0)->text(), QStringLiteral("$%1 (S)").arg(QString::number(artId % 16384, 16).toUpper()));
+        QCOMPARE(editor->GetDrawTileID(), artId);
+        delete editor;
     }
 
     void cleanupTestCase()
