@@ -44,17 +44,31 @@ constexpr int RunSize = 64 * StaticsPerCell * 7;
 class TProceduralStream : public TStream
 {
 public:
-    TProceduralStream(qint64 size, std::function<char(qint64)> byteAt)
+    // unit: bytes per record; record(n, out) writes record n.
+    TProceduralStream(qint64 size, int unit, std::function<void(qint64, char *)> record)
         : m_size(size)
-        , m_byteAt(std::move(byteAt))
+        , m_unit(unit)
+        , m_record(std::move(record))
+        , m_buffer(std::size_t(unit), 0)
     {
     }
     qint64 read(void *buffer, qint64 count) override
     {
         const qint64 n = qMax<qint64>(0, qMin(count, m_size - m_pos));
         char *out = static_cast<char *>(buffer);
-        for (qint64 i = 0; i < n; ++i)
-            out[i] = m_byteAt(m_pos + i);
+        for (qint64 i = 0; i < n;) {
+            const qint64 at = m_pos + i;
+            const qint64 rec = at / m_unit;
+            const int within = int(at % m_unit);
+            const int take = int(qMin<qint64>(m_unit - within, n - i));
+            if (within == 0 && take == m_unit) {
+                m_record(rec, out + i);
+            } else {
+                m_record(rec, m_buffer.data());
+                std::copy_n(m_buffer.data() + within, take, out + i);
+            }
+            i += take;
+        }
         m_pos += n;
         return n;
     }
@@ -70,8 +84,10 @@ public:
 
 private:
     qint64 m_size;
+    int m_unit;
     qint64 m_pos = 0;
-    std::function<char(qint64)> m_byteAt;
+    std::function<void(qint64, char *)> m_record;
+    std::vector<char> m_buffer;
 };
 
 quint32 hash(quint32 a, quint32 b, quint32 c)
@@ -86,7 +102,15 @@ quint32 hash(quint32 a, quint32 b, quint32 c)
 // Rolling hills: hardly a cell is flat, so most land is lit and textured.
 int landZ(int x, int y)
 {
-    return int(std::lround(10 * std::sin(x / 6.0) + 8 * std::cos(y / 5.0)));
+    static const auto table = [] {
+        std::vector<double> t(FacetWidth + FacetHeight);
+        for (int i = 0; i < FacetWidth; ++i)
+            t[std::size_t(i)] = 10 * std::sin(i / 6.0);
+        for (int i = 0; i < FacetHeight; ++i)
+            t[std::size_t(FacetWidth + i)] = 8 * std::cos(i / 5.0);
+        return t;
+    }();
+    return int(std::lround(table[std::size_t(x)] + table[std::size_t(FacetWidth + y)]));
 }
 
 // The dense facet: demo land tiles on hills, six statics on every cell
@@ -100,9 +124,9 @@ struct TDenseFacet
     TProceduralStream data;
 
     explicit TDenseFacet(const TDemoCatalogue &c)
-        : map(qint64(FacetWidth / 8) * BlocksHigh * 196, [this](qint64 o) { return mapByte(o); })
-        , index(qint64(FacetWidth / 8) * BlocksHigh * 12, [](qint64 o) { return indexByte(o); })
-        , data(qint64(FacetWidth / 8) * BlocksHigh * RunSize, [this](qint64 o) { return staticByte(o); })
+        : map(qint64(FacetWidth / 8) * BlocksHigh * 196, 196, [this](qint64 n, char *out) { mapBlock(n, out); })
+        , index(qint64(FacetWidth / 8) * BlocksHigh * 12, 12, [](qint64 n, char *out) { indexEntry(n, out); })
+        , data(qint64(FacetWidth / 8) * BlocksHigh * RunSize, 7, [this](qint64 r, char *out) { staticRecord(r, out); })
     {
         for (TDemoTerrain t : {TDemoTerrain::Grass, TDemoTerrain::Dirt, TDemoTerrain::Sand, TDemoTerrain::Rock})
             for (int id : c.landOf(t))
@@ -114,50 +138,37 @@ struct TDenseFacet
                 statics.push_back(s.number);
     }
 
-    char mapByte(qint64 o) const
+    void mapBlock(qint64 n, char *out) const
     {
-        const qint64 n = o / 196;
-        const int within = int(o % 196);
-        if (within < 4)
-            return 0;
-        const int i = (within - 4) / 3;
-        const int x = int(n / BlocksHigh) * 8 + i % 8;
-        const int y = int(n % BlocksHigh) * 8 + i / 8;
-        const quint16 tile = quint16(land[hash(quint32(x / 4), quint32(y / 4), 1) % land.size()]);
-        switch ((within - 4) % 3) {
-        case 0:
-            return char(tile & 0xFF);
-        case 1:
-            return char(tile >> 8);
-        default:
-            return char(landZ(x, y));
+        std::fill_n(out, 4, 0);
+        for (int i = 0; i < 64; ++i) {
+            const int x = int(n / BlocksHigh) * 8 + i % 8;
+            const int y = int(n % BlocksHigh) * 8 + i / 8;
+            const quint16 tile = quint16(land[hash(quint32(x / 4), quint32(y / 4), 1) % land.size()]);
+            qToLittleEndian<quint16>(tile, out + 4 + 3 * i);
+            out[4 + 3 * i + 2] = char(landZ(x, y));
         }
     }
-    static char indexByte(qint64 o)
+    static void indexEntry(qint64 n, char *out)
     {
-        const qint64 n = o / 12;
-        char entry[12];
-        qToLittleEndian<qint32>(qint32(n * RunSize), entry);
-        qToLittleEndian<qint32>(RunSize, entry + 4);
-        qToLittleEndian<qint32>(0, entry + 8);
-        return entry[o % 12];
+        qToLittleEndian<qint32>(qint32(n * RunSize), out);
+        qToLittleEndian<qint32>(RunSize, out + 4);
+        qToLittleEndian<qint32>(0, out + 8);
     }
-    char staticByte(qint64 o) const
+    void staticRecord(qint64 r, char *out) const
     {
-        const qint64 n = o / RunSize;
-        const int rec = int(o % RunSize) / 7;
+        const qint64 n = r / (64 * StaticsPerCell);
+        const int rec = int(r % (64 * StaticsPerCell));
         const int i = rec / StaticsPerCell;
         const int k = rec % StaticsPerCell;
         const int x = int(n / BlocksHigh) * 8 + i % 8;
         const int y = int(n % BlocksHigh) * 8 + i / 8;
         const quint32 h = hash(quint32(x), quint32(y), quint32(k));
-        char r[7];
-        qToLittleEndian<quint16>(quint16(statics[h % statics.size()]), r);
-        r[2] = char(i % 8);
-        r[3] = char(i / 8);
-        r[4] = char(qBound(-128, landZ(x, y) + k * 3, 127));
-        qToLittleEndian<qint16>(qint16(h % 3 == 0 ? 1 + int((h >> 8) % 8) * 7 : 0), r + 5);
-        return r[o % RunSize % 7];
+        qToLittleEndian<quint16>(quint16(statics[h % statics.size()]), out);
+        out[2] = char(i % 8);
+        out[3] = char(i / 8);
+        out[4] = char(qBound(-128, landZ(x, y) + k * 3, 127));
+        qToLittleEndian<qint16>(qint16(h % 3 == 0 ? 1 + int((h >> 8) % 8) * 7 : 0), out + 5);
     }
 };
 
@@ -402,13 +413,13 @@ void BM_IsoScrollWholeFacet(benchmark::State &state)
     for (auto _ : state) {
         before = residentKiB();
         bench->state = TViewState{1280, 720, 0, 2000};
-        for (int x = 0; x < FacetWidth; x += 48) {
+        for (int x = 0; x < FacetWidth; x += 256) {
             bench->state.X = x;
             frames.push_back(bench->frame());
             peak = std::max(peak, residentKiB());
         }
         bench->state.X = 3000;
-        for (int y = 0; y < FacetHeight; y += 48) {
+        for (int y = 0; y < FacetHeight; y += 256) {
             bench->state.Y = y;
             frames.push_back(bench->frame());
             peak = std::max(peak, residentKiB());

@@ -22,6 +22,12 @@ public:
         if (m_times)
             m_last = std::chrono::steady_clock::now();
     }
+    // Starts a new interval without counting the one that ends.
+    void reset()
+    {
+        if (m_times)
+            m_last = std::chrono::steady_clock::now();
+    }
     void mark(qint64 TRenderTimes::*counter)
     {
         if (!m_times)
@@ -89,6 +95,7 @@ void TMapRenderer::RenderISO(const TViewState &view)
             const int dy = s - dx;
             const int sx = view.Width / 2 + 22 * (dx - dy);
             const int sy = view.Height / 2 + 22 * (dx + dy);
+            watch.reset(); // the items of the last cell counted themselves
             const std::vector<TWorldItem *> list = m_landscape.GetDrawList(view.X + dx, view.Y + dy, view.MaxZ, view.MinZ);
             watch.mark(&TRenderTimes::DrawLists);
             for (TWorldItem *item : list) {
@@ -103,6 +110,7 @@ void TMapRenderer::RenderISO(const TViewState &view)
                 Times->Items += int(list.size());
         }
     }
+    watch.reset();
     m_canvas.SwapBuffers();
     watch.mark(&TRenderTimes::Calls);
 }

@@ -279,6 +279,49 @@ private slots:
         QVERIFY(cell->Selected());
     }
 
+    void anchorSurvivesScrollingFarAway()
+    {
+        std::unique_ptr<TfrmMapEditor> e(open(facet(64, 64, Statics(64 * 64)), 20, 20));
+        TMapCell *anchor = e->Landscape->GetMapCell(20, 20);
+        click(e.get(), anchor);
+        click(e.get(), anchor, Qt::LeftButton, Qt::ControlModifier); // deselected, still the anchor
+        QVERIFY(!anchor->Selected());
+        QCOMPARE(e->LastItem, static_cast<TWorldItem *>(anchor));
+        // Far more blocks than the cache holds pass through the view.
+        for (int y = 60; y < 512; y += 60)
+            for (int x = 60; x < 512; x += 90) {
+                e->sbX->setValue(x);
+                e->sbY->setValue(y);
+                e->PaintNow();
+            }
+        QCOMPARE(e->Landscape->GetMapBlock(2, 2, false), static_cast<TMapBlock *>(anchor->Owner()));
+        e->sbX->setValue(24);
+        e->sbY->setValue(24);
+        e->PaintNow();
+        click(e.get(), e->Landscape->GetMapCell(22, 21), Qt::LeftButton, Qt::ShiftModifier);
+        QCOMPARE(e->Selection->Count(), 0); // the anchor's state (deselected) spread over the area
+        click(e.get(), e->Landscape->GetMapCell(22, 21));
+        click(e.get(), anchor, Qt::LeftButton, Qt::ShiftModifier);
+        QCOMPARE(e->Selection->Count(), 3 * 2);
+    }
+
+    void defragmentPacksTheStaticsFile()
+    {
+        Dialogs dialogs;
+        const TDemoStaticTile &tree = staticTile(1);
+        Statics st(16);
+        st.data = QByteArray(70, 'x'); // an unused run before the used ones
+        st.put(3, staticRecord(quint16(tree.number), 1, 1, 0, 0));
+        const Facet f = facet(4, 4, st);
+        QPointer<TfrmMapEditor> e = open(f);
+        e->tbiDefragClick();
+        QCOMPARE(dialogs.Messages.last(), QStringLiteral("The defragmentation has finished."));
+        e->close();
+        QTRY_VERIFY(e.isNull());
+        QCOMPARE(f.bytes(f.statics), staticRecord(quint16(tree.number), 1, 1, 0, 0));
+        QCOMPARE(f.bytes(f.staIdx).mid(3 * 12, 12), indexRecord(0, 7));
+    }
+
     void drawingStaticsAndLand()
     {
         Dialogs dialogs;
@@ -418,6 +461,10 @@ private slots:
         QCOMPARE(int(pasted->Z()), 3);
         QCOMPARE(int(pasted->Hue()), 7);
         QVERIFY(pasted->Selected());
+        // The hue list recolours the selected statics.
+        e->cbHue->setCurrentIndex(5);
+        e->cbHueChange();
+        QCOMPARE(int(pasted->Hue()), 5);
         e->tbiPasteClick();
         QCOMPARE(e->Landscape->GetStaticList(10, 5)->size(), std::size_t(2));
         // Outside the map: discarded.
