@@ -152,12 +152,19 @@ void TMapGLView::Color4f(float r, float g, float b, float a)
 
 void TMapGLView::BindTexture(quint32 texture)
 {
+    m_boundHandle = texture;
+    const auto atlas = m_atlas.constFind(texture);
+    m_boundAtlas.reset();
+    if (atlas != m_atlas.cend())
+        m_boundAtlas = *atlas;
     m_wanted.Texturing = true;
-    m_wanted.Texture = texture;
+    m_wanted.Texture = m_boundAtlas ? m_boundAtlas->Page : texture;
 }
 
 void TMapGLView::UnbindTexture()
 {
+    m_boundHandle = 0;
+    m_boundAtlas.reset();
     m_wanted.Texturing = false;
     m_wanted.Texture = 0;
 }
@@ -209,13 +216,36 @@ void TMapGLView::vertex(float x, float y)
 void TMapGLView::Vertex2d(double x, double y)
 {
     vertex(float(x), float(y));
-    if (m_batch.Primitive == TPrimitive::Quads && m_batch.Texturing && m_positions.size() % 8 == 0)
+    if (!m_batch.Texturing)
+        return;
+    if (m_batch.Primitive != TPrimitive::Quads) {
+        remapLast(1);
+        return;
+    }
+    // Quads are finished (cut, moved into the atlas) with their fourth vertex.
+    if (m_positions.size() % 8 == 0) {
+        const std::size_t before = m_positions.size();
         clipLastQuad();
+        if (m_positions.size() == before)
+            remapLast(4);
+    }
+}
+
+void TMapGLView::remapLast(int count)
+{
+    if (!m_boundAtlas)
+        return;
+    const TAtlasEntry &a = *m_boundAtlas;
+    float *tex = &m_texCoords[m_texCoords.size() - std::size_t(2 * count)];
+    for (int i = 0; i < count; ++i) {
+        tex[2 * i] = a.S0 + tex[2 * i] * (a.S1 - a.S0);
+        tex[2 * i + 1] = a.T0 + tex[2 * i + 1] * (a.T1 - a.T0);
+    }
 }
 
 void TMapGLView::clipLastQuad()
 {
-    const auto found = m_visible.constFind(m_batch.Texture);
+    const auto found = m_visible.constFind(m_boundHandle);
     if (found == m_visible.cend())
         return;
     const TVisible v = *found;
@@ -267,10 +297,67 @@ void TMapGLView::SwapBuffers()
     flush();
 }
 
+namespace {
+constexpr int AtlasSide = 2048;
+}
+
+quint32 TMapGLView::createAtlasEntry(const QImage &argb)
+{
+    const int w = argb.width();
+    const int h = argb.height();
+    const int slotClass = w * 4096 + h;
+    std::vector<TAtlasPage> &pages = m_pages[slotClass];
+    int pageIndex = -1;
+    for (std::size_t i = 0; i < pages.size(); ++i)
+        if (!pages[i].Free.empty())
+            pageIndex = int(i);
+    if (pageIndex < 0) {
+        TAtlasPage page;
+        GLuint name = 0;
+        glGenTextures(1, &name);
+        glBindTexture(GL_TEXTURE_2D, name);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, AtlasSide, AtlasSide, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
+        page.Texture = name;
+        const int slotCount = (AtlasSide / w) * (AtlasSide / h);
+        for (int i = slotCount - 1; i >= 0; --i)
+            page.Free.push_back(i);
+        pages.push_back(std::move(page));
+        pageIndex = int(pages.size()) - 1;
+    }
+    TAtlasPage &page = pages[std::size_t(pageIndex)];
+    const int slot = page.Free.back();
+    page.Free.pop_back();
+    const int perRow = AtlasSide / w;
+    const int x = (slot % perRow) * w;
+    const int y = (slot / perRow) * h;
+    glBindTexture(GL_TEXTURE_2D, page.Texture);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, x, y, w, h, GL_BGRA, GL_UNSIGNED_BYTE, argb.constBits());
+    const float side = float(AtlasSide);
+    const quint32 handle = m_nextHandle++;
+    m_atlas.insert(handle, TAtlasEntry{page.Texture, slotClass, pageIndex, slot, float(x) / side, float(y) / side, float(x + w) / side,
+                                       float(y + h) / side});
+    return handle;
+}
+
 quint32 TMapGLView::CreateTexture(const QImage &picture, bool mipmaps)
 {
-    Q_UNUSED(mipmaps);
     flush();
+    // Creating binds other textures; the caller's binding is restored after.
+    const quint32 bound = m_boundHandle;
+    if (mipmaps && picture.width() <= 512 && picture.height() <= 512) {
+        const QImage argb = picture.format() == QImage::Format_ARGB32 ? picture : picture.convertToFormat(QImage::Format_ARGB32);
+        const quint32 handle = createAtlasEntry(argb);
+        m_visible.insert(handle, visibleTexels(argb));
+        m_batchValid = false;
+        if (bound)
+            BindTexture(bound);
+        return handle;
+    }
     GLuint name = 0;
     glGenTextures(1, &name);
     glBindTexture(GL_TEXTURE_2D, name);
@@ -284,6 +371,14 @@ quint32 TMapGLView::CreateTexture(const QImage &picture, bool mipmaps)
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, argb.width(), argb.height(), 0, GL_BGRA, GL_UNSIGNED_BYTE, argb.constBits());
     // The batch's texture binding is no longer what OpenGL has.
     m_batchValid = false;
+    m_visible.insert(name, visibleTexels(argb));
+    if (bound)
+        BindTexture(bound);
+    return name;
+}
+
+TMapGLView::TVisible TMapGLView::visibleTexels(const QImage &argb)
+{
     TVisible visible{argb.width(), argb.height(), 0, 0, argb.width(), argb.height()};
     for (int y = 0; y < argb.height(); ++y) {
         const auto *row = reinterpret_cast<const QRgb *>(argb.constScanLine(y));
@@ -298,8 +393,7 @@ quint32 TMapGLView::CreateTexture(const QImage &picture, bool mipmaps)
     }
     if (visible.Right <= visible.Left)
         visible = TVisible{0, 0, 0, 0, argb.width(), argb.height()};
-    m_visible.insert(name, visible);
-    return name;
+    return visible;
 }
 
 void TMapGLView::DeleteTexture(quint32 texture)
@@ -309,8 +403,17 @@ void TMapGLView::DeleteTexture(quint32 texture)
     if (QOpenGLContext::currentContext() != context())
         makeCurrent();
     flush();
-    const GLuint name = texture;
-    glDeleteTextures(1, &name);
     m_visible.remove(texture);
     m_batchValid = false;
+    const auto atlas = m_atlas.constFind(texture);
+    if (atlas != m_atlas.cend()) {
+        // The slot is reused by the next picture of its size.
+        m_pages[atlas->SlotClass][std::size_t(atlas->PageIndex)].Free.push_back(atlas->Slot);
+        if (m_boundHandle == texture)
+            UnbindTexture();
+        m_atlas.erase(atlas);
+        return;
+    }
+    const GLuint name = texture;
+    glDeleteTextures(1, &name);
 }

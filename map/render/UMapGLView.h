@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QOpenGLWidget>
 #include <functional>
+#include <optional>
 #include <vector>
 
 // Runs Paint inside paintGL with the context current. Consecutive
@@ -77,6 +78,31 @@ private:
         int Left, Top, Right, Bottom, Width, Height;
     };
     QHash<quint32, TVisible> m_visible;
+    // Art and flat land (whole-texture quads drawn texel for texel) share
+    // atlas pages, so that consecutive items rarely change the texture and
+    // go to OpenGL together. Pages hold slots of one size each; a freed slot
+    // is reused, so the pages never outgrow what was alive at once.
+    struct TAtlasEntry
+    {
+        quint32 Page;  // OpenGL name of the page
+        int SlotClass; // key of m_pages
+        int PageIndex;
+        int Slot;
+        float S0, T0, S1, T1;
+    };
+    struct TAtlasPage
+    {
+        quint32 Texture = 0;
+        std::vector<int> Free;
+    };
+    QHash<quint32, TAtlasEntry> m_atlas;
+    QHash<int, std::vector<TAtlasPage>> m_pages;
+    quint32 m_nextHandle = 0x80000000u;
+    std::optional<TAtlasEntry> m_boundAtlas;
+    quint32 m_boundHandle = 0;
+    void remapLast(int count);
+    static TVisible visibleTexels(const QImage &argb);
+    quint32 createAtlasEntry(const QImage &argb);
     TState m_wanted;
     TState m_batch;
     bool m_batchValid = false;

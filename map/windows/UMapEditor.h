@@ -197,4 +197,6 @@ private:
     QButtonGroup *m_toolGroup = nullptr;
     QLabel *m_statusPanel = nullptr;
     bool m_scrollHandlerSuspended = false;
+    // Set while paints fail, so one broken file gives one message, not one per paint.
+    bool m_paintFailed = false;
 };

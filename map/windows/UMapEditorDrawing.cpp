@@ -51,10 +51,14 @@ void TfrmMapEditor::paintView()
         return;
     try {
         m_renderer->Render(ViewState());
+        m_paintFailed = false;
     } catch (...) {
-        // A file error stops this paint; what was drawn stays, the editor
-        // stays usable, and the error is shown once it is safe to do so.
+        // A file error stops this paint; the editor stays usable, and the
+        // error is shown once it is safe to do so (not from inside a paint).
         pbView->Clear();
+        if (m_paintFailed)
+            return;
+        m_paintFailed = true;
         const std::exception_ptr error = std::current_exception();
         QMetaObject::invokeMethod(
             this, [error] { TApplication::ShowException(error); }, Qt::QueuedConnection);
