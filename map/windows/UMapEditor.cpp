@@ -32,19 +32,21 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QMainWindow>
+#include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSlider>
 #include <QSpinBox>
 #include <QStatusBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 TfrmMapEditor::TfrmMapEditor(TfrmMain *owner, const QString &mapFile, const QString &staticsFile, const QString &indexFile, int widthBlocks,
                              int heightBlocks)
     : QWidget(nullptr)
 {
-    Q_UNUSED(owner); // the caller places the window
     setObjectName(QStringLiteral("frmMapEditor"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Map Editor - %1").arg(QFileInfo(mapFile).fileName()));
@@ -79,6 +81,16 @@ TfrmMapEditor::TfrmMapEditor(TfrmMain *owner, const QString &mapFile, const QStr
 
     // The window previews keys before its controls.
     qApp->installEventFilter(this);
+
+    // A child of the main window: placed there unless the caller placed it
+    // itself right after creating it.
+    if (owner) {
+        QPointer<TfrmMain> main(owner);
+        QTimer::singleShot(0, this, [this, main] {
+            if (main && main->mdiClient && !qobject_cast<QMdiSubWindow *>(parentWidget()))
+                main->AddChildWindow(this);
+        });
+    }
 }
 
 TfrmMapEditor::~TfrmMapEditor()

@@ -37,9 +37,11 @@ class ITileImages;
 
 // Owns its map, statics index and statics files (open with others denied
 // writing, for reading only under -readonly), its landscape, materials,
-// selection, pool and statics clipboard. The caller places the window
-// (TfrmMain::AddChildWindow, or show() on its own); it frees itself when
-// closed and asks first when the landscape holds unsaved changes. Opening
+// selection, pool and statics clipboard. With an owner the window becomes a
+// child of the main window (the caller may call TfrmMain::AddChildWindow
+// itself right after creating it; otherwise the window does so once control
+// returns to the event loop); without one it is shown on its own. It frees
+// itself when closed and asks first when the landscape holds unsaved changes. Opening
 // fails with EMulError naming the file when a file cannot be opened or is too
 // short for the given size.
 class TfrmMapEditor : public QWidget

@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMouseEvent>
 #include <QPointer>
@@ -791,7 +792,17 @@ private slots:
         QTRY_COMPARE(editor->lbPool->count(), 1);
         QCOMPARE(editor->lbPool->item(0)->text(), QStringLiteral("$%1 (S)").arg(QString::number(artId % 16384, 16).toUpper()));
         QCOMPARE(editor->GetDrawTileID(), artId);
-        delete editor;
+        // Placed once, by the caller.
+        QCOMPARE(frmMain->mdiClient->subWindowList().size(), 1);
+        editor->parentWidget()->close();
+        QTRY_VERIFY(guard.isNull());
+        QTRY_COMPARE(frmMain->mdiClient->subWindowList().size(), 0);
+
+        // Without the caller placing it, the editor becomes a child itself.
+        QPointer<TfrmMapEditor> own = new TfrmMapEditor(frmMain, f.map, f.statics, f.staIdx, f.bw, f.bh);
+        QTRY_VERIFY(qobject_cast<QMdiSubWindow *>(own->parentWidget()));
+        QTRY_COMPARE(frmMain->mdiClient->subWindowList().size(), 1);
+        delete own.data();
     }
 
     void cleanupTestCase()
