@@ -350,18 +350,52 @@ std::array<quint16, 64> TLandscape::GetRadarColors(int bx, int by, bool highligh
     }
 
     TSeperatedStaticBlock *statics = nullptr;
-    std::unique_ptr<TSeperatedStaticBlock> temporary;
+    // Statics of a block that is not loaded, read straight from their run:
+    // no item objects for a block that is only looked at from afar.
+    QByteArray run;
     if (drawStatics) {
         statics = GetStaticBlock(bx, by, false);
         if (statics) {
             changed = changed || statics->Changed();
         } else {
             const TGenericIndex entry = readIndexEntry(n);
-            if (entry.Lookup != -1) {
-                temporary = std::make_unique<TSeperatedStaticBlock>(StaticsStream, qint16(bx), qint16(by), &entry);
-                statics = temporary.get();
+            if (entry.Lookup != -1 && entry.Size > 0) {
+                try {
+                    StaticsStream->seek(entry.Lookup, TSeekOrigin::Begin);
+                    run = StaticsStream->readBytes(entry.Size - entry.Size % TStaticItem::RecordSize);
+                } catch (const EMulError &e) {
+                    throw EMulError(QStringLiteral("static block %1 (%2, %3): %4").arg(n).arg(bx).arg(by).arg(e.message()));
+                }
             }
         }
+    }
+    if (highlight && changed) {
+        colors.fill(0x7C00);
+        return colors;
+    }
+    if (!statics && !run.isEmpty()) {
+        // Each cell's statics in file order, as a loaded block lists them.
+        std::array<int, 64> tile{};
+        std::array<int, 64> z{};
+        for (int i = 0; i < 64; ++i) {
+            tile[std::size_t(i)] = drawMap ? landTile[std::size_t(i)] : 0;
+            z[std::size_t(i)] = drawMap ? landZ[std::size_t(i)] : -128;
+        }
+        for (qsizetype at = 0; at + TStaticItem::RecordSize <= run.size(); at += TStaticItem::RecordSize) {
+            const char *r = run.constData() + at;
+            const int cell = (quint8(r[3]) & 7) * 8 + (quint8(r[2]) & 7);
+            const int itemZ = qint8(r[4]);
+            if (itemZ >= z[std::size_t(cell)]) {
+                z[std::size_t(cell)] = itemZ;
+                tile[std::size_t(cell)] = qFromLittleEndian<quint16>(r) + 0x4000;
+            }
+        }
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x) {
+                const int t = tile[std::size_t(y * 8 + x)];
+                colors[std::size_t(x * 8 + y)] = (t != 0 && Tiles) ? Tiles->RadarColor(t) : 0;
+            }
+        return colors;
     }
 
     for (int y = 0; y < 8; ++y) {

@@ -493,3 +493,25 @@ TEST(DrawList, StaticsBeyond0x3FFFTakeTheirTileDataFromAWideFile)
     MakeProviderTiles(&wide, nullptr)->StaticTileInfo(0x10000, flags, height);
     EXPECT_EQ(height, 0);
 }
+
+TEST(Radar, UnloadedBlocksReadRawGiveTheColoursOfLoadedOnes)
+{
+    Statics s(4);
+    // Unmasked offsets (9 lands in column 1), equal heights, negative Z,
+    // a static below the land and one on another cell of the same column.
+    s.put(1, staticRecord(0x20, 9, 2, 4, 0) + staticRecord(0x21, 1, 2, 4, 0) + staticRecord(0x22, 1, 2, 3, 0) +
+                 staticRecord(0x23, 6, 7, -20, 0) + staticRecord(0x24, 0, 0, -1, 0) + staticRecord(0x25, 0, 0, 0, 0) + QByteArray(3, '\0'));
+    World w(2, 2, mapBytes(2, 2, [](int x, int y) { return Cell{quint16(0x100 + x + y * 16), qint8(x == 6 ? -30 : 0)}; }), s);
+    for (const bool map : {false, true}) {
+        SCOPED_TRACE(map);
+        const auto raw = w->GetRadarColors(0, 1, false, true, map);
+        EXPECT_EQ(w->CachedCount(), 0);
+        ASSERT_TRUE(w->GetStaticBlock(0, 1, true));
+        EXPECT_EQ(w->GetRadarColors(0, 1, false, true, map), raw);
+        EXPECT_EQ(raw[1 * 8 + 2], 0x4021);
+        EXPECT_EQ(raw[0], 0x4025);         // at the land's height the static wins
+        EXPECT_EQ(raw[6 * 8 + 7], 0x4023); // above land at -30
+        w->DiscardChanges();
+        w.landscape = std::make_unique<TLandscape>(&w.map, 2, 2, &w.tiles, &w.index, &w.statics);
+    }
+}

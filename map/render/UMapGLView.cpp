@@ -1,0 +1,419 @@
+// The OpenGL drawing surface of the map views.
+#include "UMapGLView.h"
+
+#include <QOpenGLContext>
+
+#include <GL/gl.h>
+#include <GL/glu.h>
+
+#ifndef GL_BGRA
+#define GL_BGRA 0x80E1
+#endif
+
+namespace {
+GLenum mode(TPrimitive primitive)
+{
+    switch (primitive) {
+    case TPrimitive::Quads:
+        return GL_QUADS;
+    case TPrimitive::Triangles:
+        return GL_TRIANGLES;
+    case TPrimitive::Points:
+        return GL_POINTS;
+    }
+    return GL_POINTS;
+}
+} // namespace
+
+TMapGLView::TMapGLView(QWidget *parent)
+    : QOpenGLWidget(parent)
+{
+}
+
+TMapGLView::~TMapGLView() = default;
+
+void TMapGLView::initializeGL()
+{
+    glEnable(GL_ALPHA_TEST);
+    glAlphaFunc(GL_GREATER, 0.1f);
+    glEnable(GL_TEXTURE_2D);
+    glDisable(GL_DITHER);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glShadeModel(GL_SMOOTH);
+    glEnable(GL_NORMALIZE);
+    glEnable(GL_LIGHT0);
+    const GLfloat position[] = {-1, -1, 0.5f, 0};
+    const GLfloat ambient[] = {2, 2, 2, 1};
+    const GLfloat model[] = {1, 1, 1, 1};
+    glLightfv(GL_LIGHT0, GL_POSITION, position);
+    glLightfv(GL_LIGHT0, GL_AMBIENT, ambient);
+    glLightModelfv(GL_LIGHT_MODEL_AMBIENT, model);
+    glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, 0);
+    // Texels are fully transparent or opaque and colours have alpha 1, so
+    // blending changes no pixel; without it the rasteriser need not read
+    // the frame buffer back.
+    glDisable(GL_BLEND);
+    m_batchValid = false;
+}
+
+void TMapGLView::resizeGL(int w, int h)
+{
+    glViewport(0, 0, w, h);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    gluOrtho2D(0, w, h, 0);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    if (Resized)
+        Resized();
+}
+
+void TMapGLView::paintGL()
+{
+    // Qt may have touched the state between paints.
+    m_batchValid = false;
+    m_drawCalls = 0;
+    if (Paint)
+        Paint();
+    else
+        Clear();
+    flush();
+    m_lastDrawCalls = m_drawCalls;
+}
+
+void TMapGLView::RenderNow()
+{
+    makeCurrent();
+    paintGL();
+    glFinish();
+    doneCurrent();
+}
+
+void TMapGLView::apply(const TState &state)
+{
+    if (!m_batchValid || state.Texturing != m_batch.Texturing) {
+        if (state.Texturing)
+            glEnable(GL_TEXTURE_2D);
+        else
+            glDisable(GL_TEXTURE_2D);
+    }
+    if (!m_batchValid || state.Texture != m_batch.Texture)
+        glBindTexture(GL_TEXTURE_2D, state.Texture);
+    if (!m_batchValid || state.Lighting != m_batch.Lighting) {
+        if (state.Lighting)
+            glEnable(GL_LIGHTING);
+        else
+            glDisable(GL_LIGHTING);
+    }
+    m_batch = state;
+    m_batchValid = true;
+}
+
+void TMapGLView::flush()
+{
+    const GLsizei count = GLsizei(m_positions.size() / 2);
+    if (count == 0)
+        return;
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    glEnableClientState(GL_COLOR_ARRAY);
+    glEnableClientState(GL_NORMAL_ARRAY);
+    glVertexPointer(2, GL_FLOAT, 0, m_positions.data());
+    glTexCoordPointer(2, GL_FLOAT, 0, m_texCoords.data());
+    glColorPointer(4, GL_FLOAT, 0, m_colors.data());
+    glNormalPointer(GL_FLOAT, 0, m_normals.data());
+    glDrawArrays(mode(m_batch.Primitive), 0, count);
+    glDisableClientState(GL_VERTEX_ARRAY);
+    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    glDisableClientState(GL_COLOR_ARRAY);
+    glDisableClientState(GL_NORMAL_ARRAY);
+    ++m_drawCalls;
+    m_positions.clear();
+    m_texCoords.clear();
+    m_colors.clear();
+    m_normals.clear();
+}
+
+void TMapGLView::Clear()
+{
+    flush();
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+}
+
+void TMapGLView::Color4f(float r, float g, float b, float a)
+{
+    m_color[0] = r;
+    m_color[1] = g;
+    m_color[2] = b;
+    m_color[3] = a;
+}
+
+void TMapGLView::BindTexture(quint32 texture)
+{
+    m_boundHandle = texture;
+    const auto atlas = m_atlas.constFind(texture);
+    m_boundAtlas.reset();
+    if (atlas != m_atlas.cend())
+        m_boundAtlas = *atlas;
+    m_wanted.Texturing = true;
+    m_wanted.Texture = m_boundAtlas ? m_boundAtlas->Page : texture;
+}
+
+void TMapGLView::UnbindTexture()
+{
+    m_boundHandle = 0;
+    m_boundAtlas.reset();
+    m_wanted.Texturing = false;
+    m_wanted.Texture = 0;
+}
+
+void TMapGLView::EnableLighting()
+{
+    m_wanted.Lighting = true;
+}
+
+void TMapGLView::DisableLighting()
+{
+    m_wanted.Lighting = false;
+}
+
+void TMapGLView::Begin(TPrimitive primitive)
+{
+    m_wanted.Primitive = primitive;
+    if (m_batchValid && m_wanted == m_batch)
+        return;
+    flush();
+    apply(m_wanted);
+}
+
+void TMapGLView::End()
+{
+}
+
+void TMapGLView::Normal3f(float x, float y, float z)
+{
+    m_normal[0] = x;
+    m_normal[1] = y;
+    m_normal[2] = z;
+}
+
+void TMapGLView::TexCoord2f(float s, float t)
+{
+    m_texCoord[0] = s;
+    m_texCoord[1] = t;
+}
+
+void TMapGLView::vertex(float x, float y)
+{
+    m_positions.insert(m_positions.end(), {x, y});
+    m_texCoords.insert(m_texCoords.end(), {m_texCoord[0], m_texCoord[1]});
+    m_colors.insert(m_colors.end(), {m_color[0], m_color[1], m_color[2], m_color[3]});
+    m_normals.insert(m_normals.end(), {m_normal[0], m_normal[1], m_normal[2]});
+}
+
+void TMapGLView::Vertex2d(double x, double y)
+{
+    vertex(float(x), float(y));
+    if (!m_batch.Texturing)
+        return;
+    if (m_batch.Primitive != TPrimitive::Quads) {
+        remapLast(1);
+        return;
+    }
+    // Quads are finished (cut, moved into the atlas) with their fourth vertex.
+    if (m_positions.size() % 8 == 0) {
+        const std::size_t before = m_positions.size();
+        clipLastQuad();
+        if (m_positions.size() == before)
+            remapLast(4);
+    }
+}
+
+void TMapGLView::remapLast(int count)
+{
+    if (!m_boundAtlas)
+        return;
+    const TAtlasEntry &a = *m_boundAtlas;
+    float *tex = &m_texCoords[m_texCoords.size() - std::size_t(2 * count)];
+    for (int i = 0; i < count; ++i) {
+        tex[2 * i] = a.S0 + tex[2 * i] * (a.S1 - a.S0);
+        tex[2 * i + 1] = a.T0 + tex[2 * i + 1] * (a.T1 - a.T0);
+    }
+}
+
+void TMapGLView::clipLastQuad()
+{
+    const auto found = m_visible.constFind(m_boundHandle);
+    if (found == m_visible.cend())
+        return;
+    const TVisible v = *found;
+    const std::size_t p = m_positions.size() - 8;
+    const std::size_t t = m_texCoords.size() - 8;
+    float *tex = &m_texCoords[t];
+    // Only the whole-texture quads the views draw: (0,0) (1,0) (1,1) (0,1).
+    if (tex[0] != 0 || tex[1] != 0 || tex[2] != 1 || tex[3] != 0 || tex[4] != 1 || tex[5] != 1 || tex[6] != 0 || tex[7] != 1)
+        return;
+    float *pos = &m_positions[p];
+    if (pos[1] != pos[3] || pos[2] != pos[4] || pos[5] != pos[7] || pos[0] != pos[6])
+        return;
+    if (v.Right <= v.Left || v.Bottom <= v.Top) {
+        // Nothing visible at all.
+        m_positions.resize(p);
+        m_texCoords.resize(t);
+        m_colors.resize(m_colors.size() - 16);
+        m_normals.resize(m_normals.size() - 12);
+        return;
+    }
+    const float s0 = float(v.Left) / float(v.Width);
+    const float s1 = float(v.Right) / float(v.Width);
+    const float t0 = float(v.Top) / float(v.Height);
+    const float t1 = float(v.Bottom) / float(v.Height);
+    const float left = pos[0];
+    const float top = pos[1];
+    const float w = pos[2] - pos[0];
+    const float h = pos[5] - pos[1];
+    const float x0 = left + s0 * w;
+    const float x1 = left + s1 * w;
+    const float y0 = top + t0 * h;
+    const float y1 = top + t1 * h;
+    const float clipped[8] = {x0, y0, x1, y0, x1, y1, x0, y1};
+    const float coords[8] = {s0, t0, s1, t0, s1, t1, s0, t1};
+    std::copy(std::begin(clipped), std::end(clipped), pos);
+    std::copy(std::begin(coords), std::end(coords), tex);
+}
+
+void TMapGLView::Vertex2i(int x, int y)
+{
+    // Pixel centres, as glVertex2i lands with this projection on the
+    // rasteriser's point rule.
+    vertex(float(x) + 0.5f, float(y) + 0.5f);
+}
+
+void TMapGLView::SwapBuffers()
+{
+    // The widget presents its frame buffer itself after paintGL.
+    flush();
+}
+
+namespace {
+constexpr int AtlasSide = 2048;
+}
+
+quint32 TMapGLView::createAtlasEntry(const QImage &argb)
+{
+    const int w = argb.width();
+    const int h = argb.height();
+    const int slotClass = w * 4096 + h;
+    std::vector<TAtlasPage> &pages = m_pages[slotClass];
+    int pageIndex = -1;
+    for (std::size_t i = 0; i < pages.size(); ++i)
+        if (!pages[i].Free.empty())
+            pageIndex = int(i);
+    if (pageIndex < 0) {
+        TAtlasPage page;
+        GLuint name = 0;
+        glGenTextures(1, &name);
+        glBindTexture(GL_TEXTURE_2D, name);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, AtlasSide, AtlasSide, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
+        page.Texture = name;
+        const int slotCount = (AtlasSide / w) * (AtlasSide / h);
+        for (int i = slotCount - 1; i >= 0; --i)
+            page.Free.push_back(i);
+        pages.push_back(std::move(page));
+        pageIndex = int(pages.size()) - 1;
+    }
+    TAtlasPage &page = pages[std::size_t(pageIndex)];
+    const int slot = page.Free.back();
+    page.Free.pop_back();
+    const int perRow = AtlasSide / w;
+    const int x = (slot % perRow) * w;
+    const int y = (slot / perRow) * h;
+    glBindTexture(GL_TEXTURE_2D, page.Texture);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, x, y, w, h, GL_BGRA, GL_UNSIGNED_BYTE, argb.constBits());
+    const float side = float(AtlasSide);
+    const quint32 handle = m_nextHandle++;
+    m_atlas.insert(handle, TAtlasEntry{page.Texture, slotClass, pageIndex, slot, float(x) / side, float(y) / side, float(x + w) / side,
+                                       float(y + h) / side});
+    return handle;
+}
+
+quint32 TMapGLView::CreateTexture(const QImage &picture, bool mipmaps)
+{
+    flush();
+    // Creating binds other textures; the caller's binding is restored after.
+    const quint32 bound = m_boundHandle;
+    if (mipmaps && picture.width() <= 512 && picture.height() <= 512) {
+        const QImage argb = picture.format() == QImage::Format_ARGB32 ? picture : picture.convertToFormat(QImage::Format_ARGB32);
+        const quint32 handle = createAtlasEntry(argb);
+        m_visible.insert(handle, visibleTexels(argb));
+        m_batchValid = false;
+        if (bound)
+            BindTexture(bound);
+        return handle;
+    }
+    GLuint name = 0;
+    glGenTextures(1, &name);
+    glBindTexture(GL_TEXTURE_2D, name);
+    // Nearest texels: art keeps its exact pixels and its colour key edges.
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    const QImage argb = picture.format() == QImage::Format_ARGB32 ? picture : picture.convertToFormat(QImage::Format_ARGB32);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, argb.width(), argb.height(), 0, GL_BGRA, GL_UNSIGNED_BYTE, argb.constBits());
+    // The batch's texture binding is no longer what OpenGL has.
+    m_batchValid = false;
+    m_visible.insert(name, visibleTexels(argb));
+    if (bound)
+        BindTexture(bound);
+    return name;
+}
+
+TMapGLView::TVisible TMapGLView::visibleTexels(const QImage &argb)
+{
+    TVisible visible{argb.width(), argb.height(), 0, 0, argb.width(), argb.height()};
+    for (int y = 0; y < argb.height(); ++y) {
+        const auto *row = reinterpret_cast<const QRgb *>(argb.constScanLine(y));
+        for (int x = 0; x < argb.width(); ++x) {
+            if (qAlpha(row[x]) == 0)
+                continue;
+            visible.Left = qMin(visible.Left, x);
+            visible.Right = qMax(visible.Right, x + 1);
+            visible.Top = qMin(visible.Top, y);
+            visible.Bottom = qMax(visible.Bottom, y + 1);
+        }
+    }
+    if (visible.Right <= visible.Left)
+        visible = TVisible{0, 0, 0, 0, argb.width(), argb.height()};
+    return visible;
+}
+
+void TMapGLView::DeleteTexture(quint32 texture)
+{
+    if (!context())
+        return;
+    if (QOpenGLContext::currentContext() != context())
+        makeCurrent();
+    flush();
+    m_visible.remove(texture);
+    m_batchValid = false;
+    const auto atlas = m_atlas.constFind(texture);
+    if (atlas != m_atlas.cend()) {
+        // The slot is reused by the next picture of its size.
+        m_pages[atlas->SlotClass][std::size_t(atlas->PageIndex)].Free.push_back(atlas->Slot);
+        if (m_boundHandle == texture)
+            UnbindTexture();
+        m_atlas.erase(atlas);
+        return;
+    }
+    const GLuint name = texture;
+    glDeleteTextures(1, &name);
+}

@@ -1,0 +1,97 @@
+// The map editor's keys: tool toggle, deleting, moving and raising the selection.
+#include "UMapEditor.h"
+
+#include "UBlockList.h"
+#include "ULandscape.h"
+
+#include <QKeyEvent>
+#include <QPushButton>
+
+namespace {
+
+struct TMove
+{
+    int Key;
+    int Dx;
+    int Dy;
+};
+
+// Numpad keys move statics in the direction the key points on the
+// isometric screen.
+constexpr TMove Moves[] = {
+    {Qt::Key_1, 0, 1},  {Qt::Key_2, 1, 1},  {Qt::Key_3, 1, 0},   {Qt::Key_4, -1, 1},
+    {Qt::Key_6, 1, -1}, {Qt::Key_7, -1, 0}, {Qt::Key_8, -1, -1}, {Qt::Key_9, 0, -1},
+};
+
+} // namespace
+
+bool TfrmMapEditor::handleKey(QKeyEvent *event)
+{
+    const int key = event->key();
+    const bool keypad = event->modifiers() & Qt::KeypadModifier;
+    if (key == Qt::Key_Insert) {
+        if (btnDraw->isChecked())
+            btnSelect->click();
+        else
+            btnDraw->click();
+    } else if (key == Qt::Key_Delete) {
+        deleteSelection();
+    } else if (keypad && key == Qt::Key_Plus) {
+        elevateSelection(1);
+    } else if (keypad && key == Qt::Key_Minus) {
+        elevateSelection(-1);
+    } else {
+        const TMove *move = nullptr;
+        if (keypad)
+            for (const TMove &m : Moves)
+                if (m.Key == key)
+                    move = &m;
+        if (!move)
+            return false;
+        moveSelection(move->Dx, move->Dy);
+    }
+    Repaint();
+    return true;
+}
+
+void TfrmMapEditor::deleteSelection()
+{
+    std::vector<TStaticItem *> statics;
+    TBlockInfo *node = nullptr;
+    while (Selection->Iterate(node))
+        if (auto *s = dynamic_cast<TStaticItem *>(node->Item))
+            statics.push_back(s);
+    for (TStaticItem *s : statics) {
+        if (LastItem == s)
+            setLastItem(nullptr);
+        ScreenBuffer->Delete(s);
+        Selection->Delete(s);
+        Landscape->DeleteStatic(s);
+    }
+}
+
+void TfrmMapEditor::moveSelection(int dx, int dy)
+{
+    TBlockInfo *node = nullptr;
+    while (Selection->Iterate(node))
+        if (auto *s = dynamic_cast<TStaticItem *>(node->Item))
+            Landscape->MoveStatic(s, s->X() + dx, s->Y() + dy);
+    // The anchor may have changed blocks: keep its new block loaded.
+    if (LastItem)
+        setLastItem(LastItem);
+}
+
+void TfrmMapEditor::elevateSelection(int delta)
+{
+    TBlockInfo *node = nullptr;
+    while (Selection->Iterate(node)) {
+        TWorldItem *item = node->Item;
+        const int z = item->Z() + delta;
+        if (z < -128 || z > 127)
+            continue;
+        if (auto *s = dynamic_cast<TStaticItem *>(item))
+            Landscape->ElevateStatic(s, z);
+        else
+            item->SetZ(qint8(z));
+    }
+}

@@ -1,0 +1,822 @@
+// The map editor window driven as a user drives it, on the demo client's art (needs a window system with OpenGL: xvfb-run).
+#include "DataFile.h"
+#include "EditorFixture.h"
+#include "UApplication.h"
+#include "UData.h"
+#include "UDiffFileDialog.h"
+#include "UFormManager.h"
+#include "ULandscape.h"
+#include "UMain.h"
+#include "UMapEditorWidgets.h"
+#include "UMapGLView.h"
+#include "UMulFilesModel.h"
+#include "UMulFilesTree.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDockWidget>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSlider>
+#include <QSpinBox>
+#include <QTimer>
+
+using namespace MapFixture;
+using namespace EditorFixture;
+
+// An art browser as the editor sees one: found by its class name, asked
+// through its invokable methods.
+class TfrmArtBrowser : public QWidget
+{
+    Q_OBJECT
+public:
+    int Selected = -1;
+    QList<int> Located;
+    Q_INVOKABLE int GetSelectedBlock() const { return Selected; }
+    Q_INVOKABLE void LocateID(int id) { Located << id; }
+};
+
+namespace {
+
+int landTile()
+{
+    return TDemoCatalogue().landOf(TDemoTerrain::Grass).front();
+}
+int otherLandTile()
+{
+    return TDemoCatalogue().landOf(TDemoTerrain::Sand).front();
+}
+// A static tile with the given minimum height.
+const TDemoStaticTile &staticTile(int minimumHeight)
+{
+    static const TDemoCatalogue catalogue;
+    for (const TDemoStaticTile &t : catalogue.statics())
+        if (t.height >= minimumHeight && t.number < 0x4000)
+            return t;
+    qFatal("no static tile that high");
+}
+
+QJsonArray cli(const QStringList &args)
+{
+    QProcess p;
+    p.start(QStringLiteral(TESS_CLI), args);
+    p.waitForFinished(30000);
+    if (p.exitCode() != 0)
+        qWarning("%s", p.readAllStandardError().constData());
+    return QJsonDocument::fromJson(p.readAllStandardOutput()).array();
+}
+
+} // namespace
+
+class TestMapEditor : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    int m_facets = 0;
+
+    // A flat facet of grass at Z 0 with the given statics (block by block).
+    Facet facet(int bw, int bh, const Statics &statics, const std::function<Cell(int, int)> &cell = {})
+    {
+        const int grass = landTile();
+        return WriteFacet(
+            m_dir.filePath(QStringLiteral("facet%1").arg(++m_facets)), bw, bh,
+            cell ? cell : [grass](int, int) { return Cell{quint16(grass), 0}; }, statics);
+    }
+
+    TfrmMapEditor *open(const Facet &f, int x = 0, int y = 0)
+    {
+        auto *editor = new TfrmMapEditor(nullptr, f.map, f.statics, f.staIdx, f.bw, f.bh);
+        editor->resize(900, 650);
+        editor->show();
+        if (!QTest::qWaitForWindowExposed(editor))
+            return nullptr;
+        editor->sbX->setValue(x);
+        editor->sbY->setValue(y);
+        editor->PaintNow();
+        return editor;
+    }
+
+    void click(TfrmMapEditor *editor, const TWorldItem *item, Qt::MouseButton button = Qt::LeftButton, Qt::KeyboardModifiers mods = {})
+    {
+        const QPoint p = PointOf(editor, item);
+        QVERIFY2(p.x() >= 0, "item not visible");
+        QTest::mouseClick(editor->pbView, button, mods, p);
+        editor->PaintNow();
+    }
+
+    static TStaticItem *staticAt(TfrmMapEditor *editor, int x, int y, int index = 0)
+    {
+        auto *list = editor->Landscape->GetStaticList(x, y);
+        return list && int(list->size()) > index ? (*list)[std::size_t(index)] : nullptr;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        const QString pf = QGuiApplication::platformName();
+        QVERIFY2(pf == QStringLiteral("xcb"), "the map editor's tests need a window system with OpenGL (run under xvfb-run)");
+        SetUpProviders(m_dir.filePath(QStringLiteral("client")));
+    }
+
+    void controlsMenusAndToolWindow()
+    {
+        Dialogs dialogs;
+        std::unique_ptr<TfrmMapEditor> e(open(facet(4, 4, Statics(16))));
+        QCOMPARE(e->StatusText(), QStringLiteral("X: 0, Y: 0"));
+        QCOMPARE(e->sbX->maximum(), 31);
+        QCOMPARE(e->sbY->maximum(), 31);
+        QCOMPARE(e->tbMinZ->value(), -128);
+        QCOMPARE(e->tbMaxZ->value(), 127);
+        QVERIFY(e->btnSelect->isChecked() && !e->btnDraw->isChecked());
+        QVERIFY(e->cbSelectDrawn->isChecked());
+        QVERIFY(!e->edForceAltitude->isEnabled());
+        e->cbForceAltitude->setChecked(true);
+        QVERIFY(e->edForceAltitude->isEnabled());
+        QCOMPARE(e->cbHue->count(), MulManager->HueProvider()->HueCount() + 1);
+        QCOMPARE(e->cbHue->itemText(0), QStringLiteral("$0"));
+        QCOMPARE(e->cbHue->itemText(26), QStringLiteral("$1A"));
+        QCOMPARE(e->cbSource->itemText(0), QStringLiteral("Pool"));
+        QCOMPARE(e->frmInner->dockWidgetArea(e->twTools), Qt::RightDockWidgetArea);
+        QVERIFY(!(e->twTools->features() & QDockWidget::DockWidgetClosable));
+        const struct
+        {
+            QAction *action;
+            const char *text;
+            QKeySequence key;
+        } items[] = {{e->tbiSave, "&Save", QKeySequence(Qt::CTRL | Qt::Key_S)},
+                     {e->tbiLoadDiff, "&Load Diff", {}},
+                     {e->tbiSaveDiff, "Save &Diff", {}},
+                     {e->tbiDefrag, "&Defragment", {}},
+                     {e->tbiCopy, "&Copy statics", QKeySequence(Qt::CTRL | Qt::Key_C)},
+                     {e->tbiPaste, "&Paste statics", QKeySequence(Qt::CTRL | Qt::Key_V)},
+                     {e->tbiSetAltitude, "Set &Altitude", QKeySequence(Qt::CTRL | Qt::Key_A)},
+                     {e->tbiRandomAltitude, "&Random Altitude", QKeySequence(Qt::CTRL | Qt::Key_R)},
+                     {e->tbiClearChanges, "&Clear all changes", {}},
+                     {e->tbiGoto, "&Goto", QKeySequence(Qt::CTRL | Qt::Key_G)},
+                     {e->tbiRenderISO, "&ISO", QKeySequence(Qt::Key_F1)},
+                     {e->tbiRenderFlat, "&Flat", QKeySequence(Qt::Key_F2)},
+                     {e->tbiRenderRadar, "&Radar Map", QKeySequence(Qt::Key_F3)},
+                     {e->tbiDrawMap, "Draw &Map", QKeySequence(Qt::CTRL | Qt::Key_F1)},
+                     {e->tbiDrawStatics, "Draw &Statics", QKeySequence(Qt::CTRL | Qt::Key_F2)},
+                     {e->tbiShowChanges, "Highlight &Changes", {}},
+                     {e->tbiHelp, "&Help", {}}};
+        for (const auto &i : items) {
+            QCOMPARE(i.action->text(), QString::fromLatin1(i.text));
+            QCOMPARE(i.action->shortcut(), i.key);
+        }
+        QVERIFY(e->tbiRenderISO->isChecked() && e->tbiDrawMap->isChecked() && e->tbiDrawStatics->isChecked());
+        e->tbiRenderFlat->trigger();
+        QVERIFY(e->tbiRenderFlat->isChecked() && !e->tbiRenderISO->isChecked());
+        QCOMPARE(e->ViewState().View, TViewKind::Flat);
+        e->tbiHelpClick();
+        QCOMPARE(dialogs.Messages.last(), TfrmMapEditor::HelpText());
+        QVERIFY(TfrmMapEditor::HelpText().startsWith(QStringLiteral("Use the numpad to move tiles around.\r\n\r\n")));
+    }
+
+    void pixelsOfLandAndStatic()
+    {
+        const TDemoStaticTile &tree = staticTile(1);
+        Statics st(16);
+        st.put(0, staticRecord(quint16(tree.number), 3, 3, 0, 0));
+        std::unique_ptr<TfrmMapEditor> e(open(facet(4, 4, st)));
+        const QImage frame = e->pbView->grabFramebuffer();
+        const int w = e->pbView->width();
+        const int h = e->pbView->height();
+        // Nothing lies left of and above cell (0, 0): black.
+        QCOMPARE(frame.pixel(2, 2) & 0xFFFFFF, 0u);
+        TMapCell *cell = e->Landscape->GetMapCell(0, 0);
+        TStaticItem *item = staticAt(e.get(), 3, 3);
+        QVERIFY(item);
+        // Every visible pixel shows the material of the item Find reports
+        // there; where Find reports nothing the view is black.
+        int landChecked = 0;
+        int staticChecked = 0;
+        for (int y = 0; y < h; y += 5) {
+            for (int x = 0; x < w; x += 5) {
+                TBlockInfo *node = e->ScreenBuffer->Find(QPoint(x, y));
+                if (!node) {
+                    QCOMPARE(frame.pixel(x, y) & 0xFFFFFF, 0u);
+                    continue;
+                }
+                const QRgb expected = node->Material->Pixels().pixel(x - node->Left, y - node->Top) & 0xFFFFFF;
+                QCOMPARE(frame.pixel(x, y) & 0xFFFFFF, expected);
+                landChecked += node->Item == cell;
+                staticChecked += node->Item == item;
+            }
+        }
+        QVERIFY(landChecked > 10);
+        QVERIFY(staticChecked > 3);
+        // Outside the diamond of cell (1, 0) lies the cell drawn before it.
+        const TViewState v = e->ViewState();
+        const QPoint corner(v.Width / 2 + 1, v.Height / 2 + 22 + 1);
+        TBlockInfo *below = e->ScreenBuffer->Find(corner);
+        QVERIFY(below);
+        QCOMPARE(below->Item, static_cast<TWorldItem *>(cell));
+        QCOMPARE(frame.pixel(corner) & 0xFFFFFF,
+                 below->Material->Pixels().pixel(corner.x() - below->Left, corner.y() - below->Top) & 0xFFFFFF);
+    }
+
+    void selectCtrlAndShiftArea()
+    {
+        const TDemoStaticTile &tree = staticTile(1);
+        Statics st(16);
+        // Two equal statics on one cell: the first is hidden under the second.
+        st.put(0, staticRecord(quint16(tree.number), 5, 5, 0, 0) + staticRecord(quint16(tree.number), 5, 5, 0, 0));
+        std::unique_ptr<TfrmMapEditor> e(open(facet(4, 4, st), 4, 4));
+        TMapCell *a = e->Landscape->GetMapCell(3, 3);
+        TMapCell *b = e->Landscape->GetMapCell(6, 6);
+        click(e.get(), a);
+        QVERIFY(a->Selected());
+        QCOMPARE(e->Selection->Count(), 1);
+        click(e.get(), b, Qt::LeftButton, Qt::ShiftModifier);
+        // 16 land cells and both statics, the hidden one too.
+        QCOMPARE(e->Selection->Count(), 16 + 2);
+        QVERIFY(staticAt(e.get(), 5, 5, 0)->Selected() && staticAt(e.get(), 5, 5, 1)->Selected());
+        // Ctrl-click on a selected item deselects only that item.
+        TMapCell *c = e->Landscape->GetMapCell(4, 4);
+        click(e.get(), c, Qt::LeftButton, Qt::ControlModifier);
+        QVERIFY(!c->Selected());
+        QCOMPARE(e->Selection->Count(), 17);
+        // With the anchor (c) deselected, Shift deselects the area.
+        click(e.get(), a, Qt::LeftButton, Qt::ShiftModifier);
+        QVERIFY(!a->Selected());
+        QCOMPARE(e->Selection->Count(), 17 - 3);
+        // A plain click selects only the clicked item.
+        click(e.get(), b);
+        QCOMPARE(e->Selection->Count(), 1);
+        QVERIFY(b->Selected());
+        QTest::mouseMove(e->pbView, PointOf(e.get(), b));
+        QTRY_COMPARE(e->StatusText(), QStringLiteral("TileID: %1, X: 6, Y: 6, Z: 0").arg(HexId(landTile())));
+    }
+
+    void anchorDeletedIsForgotten()
+    {
+        const TDemoStaticTile &tree = staticTile(1);
+        Statics st(16);
+        st.put(0, staticRecord(quint16(tree.number), 5, 5, 0, 0));
+        std::unique_ptr<TfrmMapEditor> e(open(facet(4, 4, st), 4, 4));
+        click(e.get(), staticAt(e.get(), 5, 5));
+        QVERIFY(e->LastItem);
+        QTest::keyClick(e->pbView, Qt::Key_Delete);
+        QVERIFY(!e->LastItem);
+        QVERIFY(e->Landscape->GetStaticList(5, 5)->empty());
+        e->PaintNow();
+        // No anchor: a Shift-click is a plain click.
+        TMapCell *cell = e->Landscape->GetMapCell(2, 2);
+        click(e.get(), cell, Qt::LeftButton, Qt::ShiftModifier);
+        QCOMPARE(e->Selection->Count(), 1);
+        QVERIFY(cell->Selected());
+    }
+
+    void anchorSurvivesScrollingFarAway()
+    {
+        std::unique_ptr<TfrmMapEditor> e(open(facet(64, 64, Statics(64 * 64)), 20, 20));
+        TMapCell *anchor = e->Landscape->GetMapCell(20, 20);
+        click(e.get(), anchor);
+        click(e.get(), anchor, Qt::LeftButton, Qt::ControlModifier); // deselected, still the anchor
+        QVERIFY(!anchor->Selected());
+        QCOMPARE(e->LastItem, static_cast<TWorldItem *>(anchor));
+        // Far more blocks than the cache holds pass through the view.
+        for (int y = 60; y < 512; y += 60)
+            for (int x = 60; x < 512; x += 90) {
+                e->sbX->setValue(x);
+                e->sbY->setValue(y);
+                e->PaintNow();
+            }
+        QCOMPARE(e->Landscape->GetMapBlock(2, 2, false), static_cast<TMapBlock *>(anchor->Owner()));
+        e->sbX->setValue(24);
+        e->sbY->setValue(24);
+        e->PaintNow();
+        click(e.get(), e->Landscape->GetMapCell(22, 21), Qt::LeftButton, Qt::ShiftModifier);
+        QCOMPARE(e->Selection->Count(), 0); // the anchor's state (deselected) spread over the area
+        click(e.get(), e->Landscape->GetMapCell(22, 21));
+        click(e.get(), anchor, Qt::LeftButton, Qt::ShiftModifier);
+        QCOMPARE(e->Selection->Count(), 3 * 2);
+    }
+
+    void defragmentPacksTheStaticsFile()
+    {
+        Dialogs dialogs;
+        const TDemoStaticTile &tree = staticTile(1);
+        Statics st(16);
+        st.data = QByteArray(70, 'x'); // an unused run before the used ones
+        st.put(3, staticRecord(quint16(tree.number), 1, 1, 0, 0));
+        const Facet f = facet(4, 4, st);
+        QPointer<TfrmMapEditor> e = open(f);
+        e->tbiDefragClick();
+        QCOMPARE(dialogs.Messages.last(), QStringLiteral("The defragmentation has finished."));
+        e->close();
+        QTRY_VERIFY(e.isNull());
+        QCOMPARE(f.bytes(f.statics), staticRecord(quint16(tree.number), 1, 1, 0, 0));
+        QCOMPARE(f.bytes(f.staIdx).mid(3 * 12, 12), indexRecord(0, 7));
+    }
+
+    void drawingStaticsAndLand()
+    {
+        Dialogs dialogs;
+        const TDemoStaticTile &low = staticTile(1);
+        const TDemoStaticTile &high = staticTile(8);
+        Statics st(16);
+        st.put(0, staticRecord(quint16(low.number), 5, 5, 10, 0));
+        std::unique_ptr<TfrmMapEditor> e(open(facet(4, 4, st), 4, 4));
+        e->btnDraw->click();
+        QVERIFY(e->btnDraw->isChecked());
+        QCOMPARE(e->pbView->cursor().shape(), Qt::PointingHandCursor);
+        // Nothing to draw with: nothing happens.
+        click(e.get(), staticAt(e.get(), 5, 5));
+        QCOMPARE(e->Landscape->GetStaticList(5, 5)->size(), std::size_t(1));
+
+        e->AddToPool(0x4000 + high.number);
+        QCOMPARE(e->lbPool->count(), 1);
+        QCOMPARE(e->lbPool->item(0)->text(), QStringLiteral("$%1 (S)").arg(QString::number(high.number, 16).toUpper()));
+        TStaticItem *base = staticAt(e.get(), 5, 5);
+        click(e.get(), base);
+        auto *list = e->Landscape->GetStaticList(5, 5);
+        QCOMPARE(list->size(), std::size_t(2));
+        TStaticItem *drawn = (*list)[0] == base ? (*list)[1] : (*list)[0];
+        QCOMPARE(int(drawn->Z()), 10 + high.height);
+        QCOMPARE(int(drawn->TileID()), high.number);
+        QVERIFY(drawn->Selected()); // "Select drawn tile"
+
+        // Forced altitude 120 plus the drawn tile's height stops at 127.
+        e->cbForceAltitude->setChecked(true);
+        e->edForceAltitude->setValue(120);
+        click(e.get(), drawn);
+        QCOMPARE(list->size(), std::size_t(3));
+        int top = -128;
+        for (TStaticItem *s : *list)
+            top = qMax(top, int(s->Z()));
+        QCOMPARE(top, 127);
+
+        // A land tile on a static does nothing; on land it replaces the tile.
+        e->btnClearPoolClick();
+        QCOMPARE(e->lbPool->count(), 0);
+        e->AddToPool(otherLandTile());
+        QCOMPARE(e->lbPool->item(0)->text(), QStringLiteral("$%1 (L)").arg(QString::number(otherLandTile(), 16).toUpper()));
+        e->cbForceAltitude->setChecked(false);
+        click(e.get(), (*list)[0]);
+        QCOMPARE(list->size(), std::size_t(3));
+        for (TStaticItem *s : *list)
+            QVERIFY(s->TileID() == low.number || s->TileID() == high.number);
+        TMapCell *cell = e->Landscape->GetMapCell(2, 3);
+        click(e.get(), cell);
+        QCOMPARE(int(cell->TileID()), otherLandTile());
+        QVERIFY(e->Landscape->HasChanges());
+    }
+
+    void fillAndAltitudeCommands()
+    {
+        Dialogs dialogs;
+        std::unique_ptr<TfrmMapEditor> e(open(facet(4, 4, Statics(16)), 4, 4));
+        TMapCell *a = e->Landscape->GetMapCell(3, 3);
+        TMapCell *b = e->Landscape->GetMapCell(5, 4);
+        click(e.get(), a);
+        click(e.get(), b, Qt::LeftButton, Qt::ShiftModifier);
+        QCOMPARE(e->Selection->Count(), 6);
+
+        // Random altitude 5 .. 6 always gives 5.
+        dialogs.Inputs = {QStringLiteral("5"), QStringLiteral("6")};
+        e->tbiRandomAltitudeClick();
+        TBlockInfo *node = nullptr;
+        while (e->Selection->Iterate(node))
+            QCOMPARE(int(node->Item->Z()), 5);
+        // Not an integer: a message and nothing changes.
+        dialogs.Inputs = {QStringLiteral("12x")};
+        e->tbiSetAltitudeClick();
+        QCOMPARE(dialogs.Messages.last(), QStringLiteral("'12x' is not a valid integer value."));
+        QCOMPARE(int(a->Z()), 5);
+        dialogs.Inputs = {QStringLiteral("400")};
+        e->tbiSetAltitudeClick();
+        QCOMPARE(int(a->Z()), 127);
+        // Numpad + at 127 changes nothing; numpad - lowers.
+        QTest::keyClick(e->pbView, Qt::Key_Plus, Qt::KeypadModifier);
+        QCOMPARE(int(a->Z()), 127);
+        QTest::keyClick(e->pbView, Qt::Key_Minus, Qt::KeypadModifier);
+        QCOMPARE(int(b->Z()), 126);
+
+        // Fill with a static: one static on every selected land cell.
+        e->AddToPool(0x4000 + staticTile(1).number);
+        e->btnFillClick();
+        QCOMPARE(e->Selection->Count(), 6 + 6);
+        QCOMPARE(e->Landscape->GetStaticList(4, 3)->size(), std::size_t(1));
+    }
+
+    void keysMoveStatics()
+    {
+        const TDemoStaticTile &tree = staticTile(1);
+        Statics st(16);
+        st.put(0, staticRecord(quint16(tree.number), 5, 5, 0, 0));
+        st.put(1, staticRecord(quint16(tree.number), 0, 7, 0, 0)); // (0, 15)
+        std::unique_ptr<TfrmMapEditor> e(open(facet(4, 4, st), 4, 4));
+        TStaticItem *s = staticAt(e.get(), 5, 5);
+        click(e.get(), s);
+        // Keys reach the editor whatever control has the focus.
+        e->cbHue->setFocus();
+        QTest::keyClick(e->cbHue, Qt::Key_2, Qt::KeypadModifier);
+        QCOMPARE(QPoint(s->X(), s->Y()), QPoint(6, 6));
+        QTest::keyClick(e->pbView, Qt::Key_7, Qt::KeypadModifier);
+        QTest::keyClick(e->pbView, Qt::Key_9, Qt::KeypadModifier);
+        QCOMPARE(QPoint(s->X(), s->Y()), QPoint(5, 5));
+        // A move off the map is ignored.
+        e->sbY->setValue(12);
+        e->PaintNow();
+        TStaticItem *edge = staticAt(e.get(), 0, 15);
+        QVERIFY(edge);
+        click(e.get(), edge);
+        QTest::keyClick(e->pbView, Qt::Key_4, Qt::KeypadModifier);
+        QCOMPARE(QPoint(edge->X(), edge->Y()), QPoint(0, 15));
+        // Insert toggles the tool.
+        QTest::keyClick(e->pbView, Qt::Key_Insert);
+        QVERIFY(e->btnDraw->isChecked());
+        QTest::keyClick(e->pbView, Qt::Key_Insert);
+        QVERIFY(e->btnSelect->isChecked());
+    }
+
+    void copyAndPasteStatics()
+    {
+        const TDemoStaticTile &tree = staticTile(1);
+        Statics st(16 * 16);
+        st.put(12 * 16 + 12, staticRecord(quint16(tree.number), 4, 4, 3, 7)); // (100, 100)
+        std::unique_ptr<TfrmMapEditor> e(open(facet(16, 16, st), 100, 100));
+        click(e.get(), staticAt(e.get(), 100, 100));
+        e->sbX->setValue(90);
+        e->sbY->setValue(95);
+        e->tbiCopyClick();
+        e->sbX->setValue(0);
+        e->sbY->setValue(0);
+        e->tbiPasteClick();
+        TStaticItem *pasted = staticAt(e.get(), 10, 5);
+        QVERIFY(pasted);
+        QCOMPARE(int(pasted->Z()), 3);
+        QCOMPARE(int(pasted->Hue()), 7);
+        QVERIFY(pasted->Selected());
+        // The hue list recolours the selected statics.
+        e->cbHue->setCurrentIndex(5);
+        e->cbHueChange();
+        QCOMPARE(int(pasted->Hue()), 5);
+        e->tbiPasteClick();
+        QCOMPARE(e->Landscape->GetStaticList(10, 5)->size(), std::size_t(2));
+        // Outside the map: discarded.
+        e->sbX->setValue(127);
+        e->tbiPasteClick();
+        QVERIFY(e->Selection->IsEmpty());
+    }
+
+    void radarClickMovesTheViewAndSwitchesToIso()
+    {
+        std::unique_ptr<TfrmMapEditor> e(open(facet(64, 64, Statics(64 * 64)), 500, 500));
+        e->pbView->setFixedSize(400, 300);
+        QTRY_COMPARE(e->pbView->size(), QSize(400, 300));
+        e->tbiRenderRadar->trigger();
+        e->PaintNow();
+        const QPoint at(210, 160);
+        QMouseEvent move(QEvent::MouseMove, at, e->pbView->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(e->pbView, &move);
+        QCOMPARE(e->StatusText(), QStringLiteral("X: 510, Y: 510"));
+        QTest::mouseClick(e->pbView, Qt::LeftButton, {}, QPoint(210, 160));
+        QCOMPARE(e->sbX->value(), 510);
+        QCOMPARE(e->sbY->value(), 510);
+        QVERIFY(e->tbiRenderISO->isChecked());
+    }
+
+    void gotoPosition()
+    {
+        Dialogs dialogs;
+        std::unique_ptr<TfrmMapEditor> e(open(facet(4, 4, Statics(16))));
+        dialogs.Inputs = {QStringLiteral(" 10 , 20 ")};
+        e->tbiGotoClick();
+        QCOMPARE(QPoint(e->sbX->value(), e->sbY->value()), QPoint(10, 20));
+        dialogs.Inputs = {QStringLiteral("3, y")};
+        e->tbiGotoClick();
+        QCOMPARE(dialogs.Messages.last(), QStringLiteral("'y' is not a valid integer value."));
+        QCOMPARE(QPoint(e->sbX->value(), e->sbY->value()), QPoint(10, 20));
+        dialogs.Inputs = {QStringLiteral("500,2")}; // kept within the range
+        e->tbiGotoClick();
+        QCOMPARE(QPoint(e->sbX->value(), e->sbY->value()), QPoint(31, 2));
+        // The scroll bars' handler is back: scrolling repaints again.
+        dialogs.Inputs = {QString()};
+        e->tbiGotoClick();
+        QCOMPARE(QPoint(e->sbX->value(), e->sbY->value()), QPoint(31, 2));
+    }
+
+    void saveWritesWhatTheCliReadsBack()
+    {
+        Dialogs dialogs;
+        const TDemoStaticTile &tree = staticTile(1);
+        Statics st(16);
+        st.put(5, staticRecord(quint16(tree.number), 1, 2, 4, 0)); // block (1, 1): cell (9, 10)
+        const Facet f = facet(4, 4, st);
+        QPointer<TfrmMapEditor> e = open(f, 9, 9);
+        TMapCell *cell = e->Landscape->GetMapCell(8, 8);
+        cell->SetTileID(quint16(otherLandTile()));
+        cell->SetZ(7);
+        click(e, staticAt(e, 9, 10));
+        QTest::keyClick(e->pbView, Qt::Key_3, Qt::KeypadModifier); // to (10, 10)
+        e->tbiSaveClick();
+        QVERIFY(!e->Landscape->HasChanges());
+        // Saved: closing asks nothing. The CLI reads the files once the
+        // editor no longer holds them.
+        e->close();
+        QTRY_VERIFY(e.isNull());
+        const QString size = QStringLiteral("32");
+        const QJsonArray cells = cli({QStringLiteral("map"), QStringLiteral("cells"), f.map, QStringLiteral("8"), QStringLiteral("8"),
+                                      QStringLiteral("--width"), size, QStringLiteral("--height"), size});
+        QCOMPARE(cells.size(), 1);
+        QCOMPARE(cells[0].toObject()[QStringLiteral("tile")].toInt(), otherLandTile());
+        QCOMPARE(cells[0].toObject()[QStringLiteral("z")].toInt(), 7);
+        const QJsonArray statics = cli({QStringLiteral("map"), QStringLiteral("statics"), f.staIdx, f.statics, QStringLiteral("1"),
+                                        QStringLiteral("1"), QStringLiteral("--width"), size, QStringLiteral("--height"), size});
+        QCOMPARE(statics.size(), 1);
+        QCOMPARE(statics[0].toObject()[QStringLiteral("x")].toInt(), 10);
+        QCOMPARE(statics[0].toObject()[QStringLiteral("y")].toInt(), 10);
+        QCOMPARE(statics[0].toObject()[QStringLiteral("z")].toInt(), 4);
+        QVERIFY(dialogs.Messages.isEmpty());
+    }
+
+    void closingWithChangesAsks()
+    {
+        Dialogs dialogs;
+        const Facet f = facet(4, 4, Statics(16));
+        const QByteArray before = f.bytes(f.map);
+        QPointer<TfrmMapEditor> e = open(f);
+        e->Landscape->GetMapCell(1, 1)->SetZ(9);
+        dialogs.Answer = Windowing::TMessageResult::Cancel;
+        QVERIFY(!e->close());
+        QCOMPARE(dialogs.Messages.last(), QStringLiteral("Save changes to the map before closing?"));
+        QVERIFY(!e.isNull());
+        dialogs.Answer = Windowing::TMessageResult::No;
+        QVERIFY(e->close());
+        QTRY_VERIFY(e.isNull());
+        QCOMPARE(f.bytes(f.map), before);
+
+        e = open(f);
+        e->Landscape->GetMapCell(1, 1)->SetZ(9);
+        dialogs.Answer = Windowing::TMessageResult::Yes;
+        QVERIFY(e->close());
+        QTRY_VERIFY(e.isNull());
+        QCOMPARE(int(qint8(f.bytes(f.map).at(4 + 3 * (1 * 8 + 1) + 2))), 9);
+    }
+
+    void diffSaveAndLoadRoundTrip()
+    {
+        Dialogs dialogs;
+        const TDemoStaticTile &tree = staticTile(1);
+        Statics st(16);
+        st.put(0, staticRecord(quint16(tree.number), 2, 2, 0, 0));
+        const Facet f = facet(4, 4, st);
+        const QByteArray mapBefore = f.bytes(f.map);
+        const QByteArray indexBefore = f.bytes(f.staIdx);
+        std::unique_ptr<TfrmMapEditor> e(open(f, 4, 4));
+        e->Landscape->GetMapCell(20, 20)->SetZ(-3);
+        click(e.get(), staticAt(e.get(), 2, 2));
+        QTest::keyClick(e->pbView, Qt::Key_Delete);
+        const QString diffDir = m_dir.filePath(QStringLiteral("diffs"));
+        QDir().mkpath(diffDir);
+
+        // The dialog, answered as a user would.
+        auto answer = [&](bool checkStatics) {
+            QTimer::singleShot(0, this, [=] {
+                auto *d = qobject_cast<TfrmDiffFile *>(QApplication::activeModalWidget());
+                QVERIFY(d);
+                d->cbMapDiff->setChecked(true);
+                d->edMapDirectory->setText(diffDir);
+                d->edMapIndex->setValue(3);
+                d->cbStaticsDiff->setChecked(checkStatics);
+                d->edStaticsDirectory->setText(diffDir);
+                d->edStaticsIndex->setValue(3);
+                d->btnOK->click();
+            });
+        };
+        answer(true);
+        e->tbiSaveDiffClick();
+        QVERIFY(!e->Landscape->HasChanges());
+        QCOMPARE(int(e->Landscape->GetMapCell(20, 20)->Z()), 0); // the map as stored again
+        QCOMPARE(e->Landscape->GetStaticList(2, 2)->size(), std::size_t(1));
+        for (const char *name : {"mapdif3.mul", "mapdifl3.mul", "stadif3.mul", "stadifl3.mul", "stadifi3.mul"})
+            QVERIFY2(QFile::exists(QDir(diffDir).filePath(QString::fromLatin1(name))), name);
+        QCOMPARE(QFileInfo(QDir(diffDir).filePath(QStringLiteral("mapdifl3.mul"))).size(), 4);
+        QCOMPARE(f.bytes(f.map), mapBefore);
+
+        answer(true);
+        e->tbiLoadDiffClick();
+        QVERIFY(e->DiffLoaded);
+        QCOMPARE(int(e->Landscape->GetMapCell(20, 20)->Z()), -3);
+        QVERIFY(e->Landscape->GetStaticList(2, 2)->empty());
+        QVERIFY(e->Landscape->HasChanges());
+        // Saving a loaded diff warns first; No keeps the files as they are.
+        dialogs.Answer = Windowing::TMessageResult::No;
+        e->tbiSaveClick();
+        QVERIFY(dialogs.Messages.last().startsWith(QStringLiteral("Warning! You have loaded a diff file.")));
+        QCOMPARE(f.bytes(f.map), mapBefore);
+        dialogs.Answer = Windowing::TMessageResult::Yes;
+        e->tbiSaveClick();
+        QCOMPARE(int(qint8(f.bytes(f.map).at(196 * (2 * 4 + 2) + 4 + 3 * (4 * 8 + 4) + 2))), -3);
+        QCOMPARE(qFromLittleEndian<qint32>(f.bytes(f.staIdx).constData()), -1); // the emptied block
+        QVERIFY(f.bytes(f.staIdx) != indexBefore);
+        QVERIFY(e->DiffLoaded); // the warning stays for the next save
+
+        // Clear all changes resets it.
+        dialogs.Answer = Windowing::TMessageResult::Yes;
+        e->tbiClearChangesClick();
+        QVERIFY(!e->DiffLoaded);
+    }
+
+    void diffDialogChecks()
+    {
+        Dialogs dialogs;
+        TfrmDiffFile load(nullptr, true);
+        QCOMPARE(load.windowTitle(), QStringLiteral("Load from diff files"));
+        QCOMPARE(load.lblMapAffectedFiles->text(), QStringLiteral("Affected files: mapdif0.mul, mapdifl0.mul"));
+        QCOMPARE(load.lblStaticsAffectedFiles->text(), QStringLiteral("Affected files: stadif0.mul, stadifl0.mul, stadifi0.mul"));
+        QVERIFY(!load.edMapDirectory->isEnabled());
+        load.cbMapDiff->setChecked(true);
+        QVERIFY(load.edMapDirectory->isEnabled() && load.edMapIndex->isEnabled());
+        load.edMapIndex->setValue(12);
+        QCOMPARE(load.lblMapAffectedFiles->text(), QStringLiteral("Affected files: mapdif12.mul, mapdifl12.mul"));
+        load.edMapDirectory->setText(m_dir.path());
+        load.show();
+        load.btnOKClick();
+        QCOMPARE(dialogs.Messages.last(), QStringLiteral("The selected path does not contain the required diff files."));
+        QVERIFY(load.isVisible());
+        load.cbMapDiff->setChecked(false);
+        load.btnOKClick();
+        QCOMPARE(load.result(), int(QDialog::Accepted));
+
+        TfrmDiffFile save(nullptr, false);
+        QCOMPARE(save.lblTitle->text(), QStringLiteral("Save as diff files"));
+        save.cbStaticsDiff->setChecked(true);
+        save.edStaticsDirectory->setText(m_dir.filePath(QStringLiteral("missing")));
+        save.show();
+        save.btnOKClick();
+        QCOMPARE(dialogs.Messages.last(), QStringLiteral("The selected directory does not exist."));
+        QVERIFY(save.isVisible());
+    }
+
+    void readOnlyRefusesSave()
+    {
+        Dialogs dialogs;
+        const QString settings = m_dir.filePath(QStringLiteral("ro.dat"));
+        {
+            TDataFile file(settings);
+            file.WriteString(QStringLiteral("Paths"), QStringLiteral("ArtMul"), QStringLiteral("x"));
+        }
+        TdmMain data(settings, {QStringLiteral("-readonly")});
+        QVERIFY(dmMain && dmMain->ReadOnly);
+        const Facet f = facet(4, 4, Statics(16));
+        const QByteArray map = f.bytes(f.map);
+        const QByteArray index = f.bytes(f.staIdx);
+        QPointer<TfrmMapEditor> e = open(f);
+        QVERIFY(e->ReadOnly);
+        e->Landscape->GetMapCell(1, 1)->SetZ(9);
+        e->tbiSaveClick();
+        QVERIFY(dialogs.Messages.last().contains(QStringLiteral("reading only")));
+        QVERIFY(e->Landscape->HasChanges());
+        e->tbiDefragClick();
+        dialogs.Answer = Windowing::TMessageResult::No;
+        QVERIFY(e->close());
+        QTRY_VERIFY(e.isNull());
+        QCOMPARE(f.bytes(f.map), map);
+        QCOMPARE(f.bytes(f.staIdx), index);
+    }
+
+    void artBrowserAsTileSource()
+    {
+        Dialogs dialogs;
+        TfrmArtBrowser first;
+        first.setWindowTitle(QStringLiteral("Art Browser 1"));
+        FormManager->RegisterForm(&first);
+        std::unique_ptr<TfrmMapEditor> e(open(facet(4, 4, Statics(16)), 4, 4));
+        TfrmArtBrowser second;
+        second.setWindowTitle(QStringLiteral("Art Browser 2"));
+        FormManager->RegisterForm(&second);
+        QCOMPARE(e->cbSource->count(), 3);
+        QCOMPARE(e->cbSource->itemText(1), QStringLiteral("Art Browser 1"));
+        QCOMPARE(e->cbSource->itemText(2), QStringLiteral("Art Browser 2"));
+        e->cbSource->setCurrentIndex(2);
+        second.Selected = otherLandTile();
+        QCOMPARE(e->GetDrawTileID(), otherLandTile());
+        // Selecting locates the item's art ID in the browser.
+        TMapCell *cell = e->Landscape->GetMapCell(3, 3);
+        click(e.get(), cell);
+        QCOMPARE(second.Located, QList<int>{landTile()});
+        e->btnDraw->click();
+        click(e.get(), cell);
+        QCOMPARE(int(cell->TileID()), otherLandTile());
+        second.Selected = -1; // no current cell: nothing happens
+        click(e.get(), e->Landscape->GetMapCell(4, 4));
+        QCOMPARE(int(e->Landscape->GetMapCell(4, 4)->TileID()), landTile());
+        // Right button with Ctrl takes the altitude.
+        e->Landscape->GetMapCell(4, 4)->SetZ(6);
+        e->PaintNow();
+        click(e.get(), e->Landscape->GetMapCell(4, 4), Qt::RightButton, Qt::ControlModifier);
+        QCOMPARE(e->edForceAltitude->value(), 6);
+        // Closing the chosen browser selects the entry before it.
+        FormManager->UnregisterForm(&second);
+        QCOMPARE(e->cbSource->count(), 2);
+        QCOMPARE(e->cbSource->currentIndex(), 1);
+        FormManager->UnregisterForm(&first);
+        QCOMPARE(e->cbSource->currentIndex(), 0);
+    }
+
+    // Last: the main window takes over (and finally frees) the providers.
+    void poolTakesArtDraggedFromTheMulFilesTree()
+    {
+        Dialogs dialogs;
+        const QString client = m_dir.filePath(QStringLiteral("client"));
+        const QString settingsPath = m_dir.filePath(QStringLiteral("dnd.dat"));
+        {
+            TDataFile settings(settingsPath);
+            const char *keys[][2] = {{"ArtMul", "art.mul"},           {"ArtIdxMul", "artidx.mul"},   {"GumpArtMul", "gumpart.mul"},
+                                     {"GumpIdxMul", "gumpidx.mul"},   {"TexMapsMul", "texmaps.mul"}, {"TexIdxMul", "texidx.mul"},
+                                     {"TiledataMul", "tiledata.mul"}, {"HuesMul", "hues.mul"},       {"RadarColMul", "radarcol.mul"}};
+            for (const auto &k : keys)
+                settings.WriteString(QStringLiteral("Paths"), QString::fromLatin1(k[0]), QDir(client).filePath(QString::fromLatin1(k[1])));
+        }
+        TdmMain data(settingsPath, {});
+        data.CreateForms();
+        QVERIFY(frmMain && QTest::qWaitForWindowExposed(frmMain));
+        const int artId = 0x4000 + staticTile(1).number;
+
+        const Facet f = facet(4, 4, Statics(16));
+        auto *editor = new TfrmMapEditor(frmMain, f.map, f.statics, f.staIdx, f.bw, f.bh);
+        QPointer<TfrmMapEditor> guard = editor;
+        frmMain->resize(1200, 900);
+        frmMain->AddChildWindow(editor)->showMaximized();
+        QVERIFY(QTest::qWaitForWindowExposed(editor));
+        QTRY_VERIFY(editor->lbPool->isVisible() && !editor->lbPool->visibleRegion().isEmpty());
+
+        std::function<TMulNode *(TMulNode *)> find = [&](TMulNode *node) -> TMulNode * {
+            if (node->Info.NodeType == 1 && node->Info.ID == artId)
+                return node;
+            for (auto &child : node->Children)
+                if (TMulNode *hit = find(child.get()))
+                    return hit;
+            return nullptr;
+        };
+        TMulNode *node = find(frmMain->StaticArtNode());
+        QVERIFY(node);
+        TMulFilesTree *tree = frmMain->vstMuls;
+        const QModelIndex index = tree->Model()->IndexOf(node);
+        tree->scrollTo(index);
+        tree->SelectNode(node);
+        QTest::qWait(50);
+        const QPoint start = tree->visualRect(index).center();
+        QWidget *target = editor->lbPool->viewport();
+        const QPoint c = target->rect().center();
+        bool finished = false;
+        QTimer::singleShot(300, target, [&] { QTest::mouseMove(target, c - QPoint(5, 5)); });
+        QTimer::singleShot(400, target, [&] { QTest::mouseMove(target, c); });
+        QTimer::singleShot(500, target, [&] { QTest::mouseRelease(target, Qt::LeftButton, {}, c); });
+        QTimer::singleShot(4000, target, [&] {
+            if (!finished)
+                QTest::keyClick(target->window()->windowHandle(), Qt::Key_Escape);
+        });
+        QTest::mousePress(tree->viewport(), Qt::LeftButton, {}, start);
+        for (const QPoint &moved : {start + QPoint(2, 0), start + QPoint(40, 0)}) {
+            QMouseEvent move(QEvent::MouseMove, moved, tree->viewport()->mapToGlobal(moved), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(tree->viewport(), &move);
+        }
+        finished = true;
+        QTRY_COMPARE(editor->lbPool->count(), 1);
+        QCOMPARE(editor->lbPool->item(0)->text(), QStringLiteral("$%1 (S)").arg(QString::number(artId % 16384, 16).toUpper()));
+        QCOMPARE(editor->GetDrawTileID(), artId);
+        // Placed once, by the caller.
+        QCOMPARE(frmMain->mdiClient->subWindowList().size(), 1);
+        editor->parentWidget()->close();
+        QTRY_VERIFY(guard.isNull());
+        QTRY_COMPARE(frmMain->mdiClient->subWindowList().size(), 0);
+
+        // Without the caller placing it, the editor becomes a child itself.
+        QPointer<TfrmMapEditor> own = new TfrmMapEditor(frmMain, f.map, f.statics, f.staIdx, f.bw, f.bh);
+        QTRY_VERIFY(qobject_cast<QMdiSubWindow *>(own->parentWidget()));
+        QTRY_COMPARE(frmMain->mdiClient->subWindowList().size(), 1);
+        delete own.data();
+    }
+
+    void cleanupTestCase()
+    {
+        delete MulManager;
+        MulManager = nullptr;
+    }
+};
+
+int main(int argc, char *argv[])
+{
+    TApplication app(argc, argv);
+    TestMapEditor test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_map_editor.moc"
