@@ -43,6 +43,16 @@ qint64 CliContext::parseNumber(const QString &text)
     return negative ? -v : v;
 }
 
+qint64 CliContext::numberOption(const QString &o, qint64 def, qint64 min, qint64 max) const
+{
+    if (!values.contains(o))
+        return def;
+    const qint64 v = parseNumber(values[o]);
+    if (v < min || v > max)
+        throw CliUsageError(QStringLiteral("%1 %2 does not fit its field (%3 to %4)").arg(o, values[o]).arg(min).arg(max));
+    return v;
+}
+
 QString CliContext::findCaseInsensitive(const QString &dir, const QString &name)
 {
     const QString exact = QDir(dir).filePath(name);

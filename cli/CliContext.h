@@ -42,6 +42,9 @@ public:
     bool hasValue(const QString &o) const { return values.contains(o); }
     QString value(const QString &o, const QString &def = {}) const { return values.value(o, def); }
     qint64 numberOption(const QString &o, qint64 def) const { return values.contains(o) ? parseNumber(values[o]) : def; }
+    // An option's number that must fit its field: usage error otherwise,
+    // never cut to the field's width.
+    qint64 numberOption(const QString &o, qint64 def, qint64 min, qint64 max) const;
 
     // Path of a client file by its settings key (ArtMul, ...): --set wins over
     // --client; names inside the client directory match case-insensitively.

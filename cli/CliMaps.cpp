@@ -6,6 +6,7 @@
 #include "UGenericIndex.h"
 #include "UGraphicHelper.h"
 #include "ULandscape.h"
+#include "UMapFileCheck.h"
 #include "UMulError.h"
 #include "URadarProvider.h"
 #include "UStaticsDefrag.h"
@@ -16,6 +17,7 @@
 #include <QImageWriter>
 #include <QSaveFile>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -24,9 +26,6 @@ struct MapSize
     int bw = 0; // blocks
     int bh = 0;
 };
-
-// The facet sizes the size of a file can be recognised by, in cells.
-constexpr int KnownSizes[][2] = {{6144, 4096}, {7168, 4096}, {2304, 1600}, {2560, 2048}, {1448, 1448}};
 
 // --width/--height when given (checked against the file), otherwise the one
 // known facet whose file length matches.
@@ -50,19 +49,24 @@ MapSize mapSize(const CliContext &ctx, const QString &file, int bytesPerBlock)
                                 .arg(qint64(s.bw) * s.bh * bytesPerBlock));
         return s;
     }
-    MapSize found;
-    int matches = 0;
-    for (const auto &k : KnownSizes) {
-        if (qint64(k[0] / 8) * (k[1] / 8) * bytesPerBlock == length) {
-            found = {k[0] / 8, k[1] / 8};
-            ++matches;
-        }
-    }
-    if (matches != 1)
+    const std::optional<TMapDimensions> known = KnownMapSizeFor(length, bytesPerBlock);
+    if (!known)
         throw CliUsageError(QStringLiteral("%1: the size of the map cannot be told from the file's %2 bytes; give --width and --height")
                                 .arg(file)
                                 .arg(length));
-    return found;
+    return {known->Width / 8, known->Height / 8};
+}
+
+// --width/--height when given; checked for form only.
+std::optional<TMapDimensions> givenSize(const CliContext &ctx)
+{
+    if (!ctx.hasValue(QStringLiteral("--width")) && !ctx.hasValue(QStringLiteral("--height")))
+        return std::nullopt;
+    const qint64 w = ctx.numberOption(QStringLiteral("--width"), 0);
+    const qint64 h = ctx.numberOption(QStringLiteral("--height"), 0);
+    if (w <= 0 || h <= 0 || w % 8 || h % 8 || w > 0x7FFF || h > 0x7FFF)
+        throw CliUsageError(QStringLiteral("--width and --height must both be given as positive multiples of 8 up to 32760"));
+    return TMapDimensions{int(w), int(h)};
 }
 
 void checkLength(const QString &file, const MapSize &s, int bytesPerBlock)
@@ -98,6 +102,8 @@ struct OpenMap
         map = std::make_unique<TFileStream>(mapPath, mode(write));
         staIdx = std::make_unique<TBufferedReader>(new TFileStream(staIdxPath, mode(write)), true);
         statics = std::make_unique<TFileStream>(staticsPath, mode(write));
+        if (write)
+            CheckStaticsIndex(*staIdx, *statics, TMapDimensions{s.bw * 8, s.bh * 8});
         landscape = std::make_unique<TLandscape>(map.get(), s.bw, s.bh, tiles, staIdx.get(), statics.get());
         landscape->ReadOnly = !write;
     }
@@ -191,6 +197,8 @@ int mapDefragStatics(CliContext &ctx)
     ctx.requireArgs(2, 2);
     TBufferedReader index(new TFileStream(ctx.arg(0), TFileStream::Mode::ReadWriteShared), true);
     TFileStream statics(ctx.arg(1), TFileStream::Mode::ReadWriteShared);
+    // An empty or foreign index would make the whole statics file look unused.
+    CheckStaticsIndex(index, statics, givenSize(ctx));
     const TStaticsDefragResult r = DefragmentStatics(index, statics);
     CliContext::print(QJsonObject{{QStringLiteral("before"), r.SizeBefore}, {QStringLiteral("after"), r.SizeAfter}});
     return 0;
@@ -291,9 +299,9 @@ void registerMapCommands(CliCommandList &commands)
                            mapStatics,
                            fields}
              << CliCommand{QStringLiteral("map defrag-statics"),
-                           QStringLiteral("STAIDX STATICS"),
+                           QStringLiteral("STAIDX STATICS [--width W --height H]"),
                            QStringLiteral("rewrites the statics file without gaps"),
-                           {},
+                           size,
                            {},
                            true,
                            mapDefragStatics,

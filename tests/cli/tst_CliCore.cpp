@@ -78,6 +78,11 @@ TEST_F(CliCore, FailuresUseTheDocumentedStatusesAndLeaveFilesAlone)
          {QStringLiteral("--readonly"), QStringLiteral("raw"), QStringLiteral("put"), idx, data, QStringLiteral("0"), file("in.bin")},
          2},
         {"missing data file", {QStringLiteral("raw"), QStringLiteral("defrag"), idx, file("nope.mul")}, 2},
+        {"Extra that does not fit 32 bits",
+         {QStringLiteral("raw"), QStringLiteral("put"), idx, data, QStringLiteral("0"), file("in.bin"), QStringLiteral("--extra"),
+          QStringLiteral("4294967296")},
+         1},
+        {"record past 2 GB", {QStringLiteral("raw"), QStringLiteral("put"), idx, data, QStringLiteral("178956970"), file("in.bin")}, 2},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);

@@ -3,6 +3,7 @@
 #include "TestFiles.h"
 #include "UDiffFile.h"
 
+#include <QFile>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -126,6 +127,65 @@ TEST(CliMaps, DefragStatics)
     EXPECT_EQ(r.json().object(), (QJsonObject{{QStringLiteral("before"), 24}, {QStringLiteral("after"), 14}}));
     EXPECT_EQ(readAll(f.statics), staticRecord(0x30, 1, 0, 5, 2) + staticRecord(0x20, 0, 3, -4, 0));
     EXPECT_EQ(int32At(readAll(f.staidx), 24), 0);
+}
+
+TEST(CliMaps, DestructiveCommandsRefuseAnIndexThatDoesNotFit)
+{
+    struct Case
+    {
+        const char *what;
+        QByteArray index;
+        QStringList extra;
+        const char *message;
+    };
+    Statics outside(4);
+    outside.put(1, staticRecord(1, 0, 0, 0, 0));
+    QByteArray pointsOutside = outside.index;
+    pointsOutside.replace(12, 4, TestFiles::le32(1000));
+    const Case cases[] = {
+        {"empty index", {}, {}, "fit no map size"},
+        {"foreign index", QByteArray(36, '\0'), {}, "fit no map size"},
+        {"index not of the given size",
+         Statics(4).index,
+         {QStringLiteral("--width"), QStringLiteral("16"), QStringLiteral("--height"), QStringLiteral("8")},
+         "do not fit a map of 16 x 8 cells"},
+        {"record outside the statics file", pointsOutside, sizeArgs, "block 1 points at 7 bytes at offset 1000"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Facet f;
+        writeAll(f.staidx, c.index);
+        QFile::remove(f.map); // no map beside to tell the size
+        const QByteArray staticsBefore = readAll(f.statics);
+        const CliRun r = cli(QStringList{QStringLiteral("map"), QStringLiteral("defrag-statics"), f.staidx, f.statics} + c.extra);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_TRUE(r.err.contains(QString::fromLatin1(c.message))) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(f.staidx) && r.err.contains(f.statics)) << r.err.toStdString();
+        EXPECT_EQ(readAll(f.statics), staticsBefore);
+        EXPECT_EQ(readAll(f.staidx), c.index);
+    }
+
+    // With the map beside it, or --width/--height, the index is known.
+    Facet f;
+    EXPECT_EQ(cli({QStringLiteral("map"), QStringLiteral("defrag-statics"), f.staidx, f.statics}).status, 0);
+    Facet g;
+    QFile::remove(g.map);
+    EXPECT_EQ(cli(QStringList{QStringLiteral("map"), QStringLiteral("defrag-statics"), g.staidx, g.statics} + sizeArgs).status, 0);
+
+    // Applying diffs onto a facet whose index points outside its statics file.
+    Facet h;
+    writeAll(h.staidx, pointsOutside);
+    QTemporaryDir diffs;
+    writeAll(DiffFileName(TDiffFile::StaticsList, diffs.path(), 0), TestFiles::le32(1));
+    writeAll(DiffFileName(TDiffFile::StaticsIndex, diffs.path(), 0), indexRecord(0, 7));
+    writeAll(DiffFileName(TDiffFile::StaticsData, diffs.path(), 0), staticRecord(0x77, 2, 2, 1, 0));
+    const QByteArray staticsBefore = readAll(h.statics);
+    const CliRun r = cli(QStringList{QStringLiteral("map"), QStringLiteral("apply-diff")} + h.files() +
+                         QStringList{QStringLiteral("--statics-diff"), diffs.path() + QStringLiteral(":0")} + sizeArgs);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("offset 1000"))) << r.err.toStdString();
+    EXPECT_EQ(readAll(h.statics), staticsBefore);
+    EXPECT_EQ(readAll(h.staidx), pointsOutside);
 }
 
 TEST(CliMaps, ApplyDiff)

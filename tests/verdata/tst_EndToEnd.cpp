@@ -264,6 +264,8 @@ TEST_F(EndToEnd, CliMergeOptionsAndStaticsFollowTheLibrary)
     writeAll(dir.filePath(QStringLiteral("mod/staidx0.mul")), index({{0, 7, 0}}));
     writeAll(dir.filePath(QStringLiteral("orig_statics0.mul")), pattern(7, 2));
     writeAll(dir.filePath(QStringLiteral("orig_staidx0.mul")), index({{0, 7, 0}}));
+    writeAll(dir.filePath(QStringLiteral("mod/map0.mul")), QByteArray(196, '\0'));
+    writeAll(dir.filePath(QStringLiteral("orig_map0.mul")), QByteArray(196, '\0'));
     const ProcessResult r = run(QStringLiteral(TESS_CLI),
                                 {QStringLiteral("verdata"), QStringLiteral("from-statics"),
                                  dir.filePath(QStringLiteral("orig_statics0.mul")), dir.filePath(QStringLiteral("mod/statics0.mul")), out});
