@@ -6,6 +6,8 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
 
 QString CliContext::arg(int i) const
 {
@@ -123,4 +125,25 @@ void CliContext::print(const QJsonValue &value)
 void CliContext::warn(const QString &message)
 {
     std::fprintf(stderr, "tessarine-cli: warning: %s\n", message.toLocal8Bit().constData());
+}
+
+CliQuietStderr::CliQuietStderr()
+{
+    std::fflush(stderr);
+    const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (null < 0)
+        return;
+    m_saved = ::dup(STDERR_FILENO);
+    if (m_saved >= 0)
+        ::dup2(null, STDERR_FILENO);
+    ::close(null);
+}
+
+CliQuietStderr::~CliQuietStderr()
+{
+    if (m_saved < 0)
+        return;
+    std::fflush(stderr);
+    ::dup2(m_saved, STDERR_FILENO);
+    ::close(m_saved);
 }

@@ -63,6 +63,21 @@ public:
     static void warn(const QString &message);
 };
 
+// While it lives, the process's stderr goes nowhere: picture decoders
+// (libpng) print their complaints straight to it, and the command reports
+// the failure in its own one line.
+class CliQuietStderr
+{
+public:
+    CliQuietStderr();
+    ~CliQuietStderr();
+    CliQuietStderr(const CliQuietStderr &) = delete;
+    CliQuietStderr &operator=(const CliQuietStderr &) = delete;
+
+private:
+    int m_saved = -1;
+};
+
 struct CliCommand
 {
     QString words;            // "raw list", "demo"

@@ -122,6 +122,7 @@ int mapGenerate(CliContext &ctx)
     if (o.Width % 8 || o.Height % 8 || o.Width <= 0 || o.Height <= 0)
         throw CliUsageError(QStringLiteral("The specified size must be a multiple of 8."));
     if (ctx.hasValue(QStringLiteral("--heightmap"))) {
+        const CliQuietStderr quiet;
         o.HeightMap = LoadHeightMap(ctx.value(QStringLiteral("--heightmap")));
         o.HeightOffset = int(ctx.numberOption(QStringLiteral("--offset"), 0));
         if (o.HeightOffset < -128 || o.HeightOffset > 127)

@@ -220,6 +220,28 @@ TEST_F(CliPictures, GumpsAndTextures)
     EXPECT_EQ(QImage(file("t.bmp")).pixel(127, 127), qRgb(0, 0, 248));
 }
 
+TEST_F(CliPictures, ABrokenPictureGivesOneLineOnStderr)
+{
+    // A PNG cut after its header chunk: the decoder's own complaints
+    // ("libpng error: ...", "qt.gui.imageio: ...") are not printed.
+    QImage picture(44, 44, QImage::Format_RGB32);
+    picture.fill(qRgb(1, 2, 3));
+    ASSERT_TRUE(picture.save(file("whole.png")));
+    writeAll(file("cut.png"), readAll(file("whole.png")).left(40));
+    QByteArray corrupt = readAll(file("whole.png"));
+    corrupt[corrupt.size() / 2] = char(corrupt[corrupt.size() / 2] ^ 0x55);
+    writeAll(file("corrupt.png"), corrupt);
+    const QByteArray artBefore = readAll(file("art.mul"));
+    for (const char *name : {"cut.png", "corrupt.png"}) {
+        SCOPED_TRACE(name);
+        const CliResult r = run(args("art import 1") << file(name));
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_EQ(r.err.count('\n'), 1) << r.err.toStdString();
+        EXPECT_TRUE(r.err.startsWith("tessarine-cli: Cannot read picture")) << r.err.toStdString();
+        EXPECT_EQ(readAll(file("art.mul")), artBefore);
+    }
+}
+
 TEST_F(CliPictures, StoresOutsideTheRangeChangeNothingAndGrownRecordsAreUnused)
 {
     QImage picture(5, 3, QImage::Format_RGB32);
