@@ -6,6 +6,7 @@
 #include "UGenericIndex.h"
 #include "UGraphicHelper.h"
 #include "ULandscape.h"
+#include "UMapCells.h"
 #include "UMapFileCheck.h"
 #include "UMulError.h"
 #include "URadarProvider.h"
@@ -16,6 +17,7 @@
 #include <QImage>
 #include <QImageWriter>
 #include <QSaveFile>
+#include <cstdio>
 #include <memory>
 #include <optional>
 
@@ -152,18 +154,11 @@ int mapCells(CliContext &ctx)
         if (v < 0 || v >= s.bh * 8)
             throw EMulError(QStringLiteral("%1: y %2 lies outside the map (0 .. %3)").arg(path).arg(v).arg(s.bh * 8 - 1));
     TFileStream map(path, TFileStream::Mode::ReadOnlyShared);
-    TLandscape landscape(&map, s.bw, s.bh, nullptr, nullptr, nullptr);
-    QJsonArray out;
-    for (qint64 y = qMin(y1, y2); y <= qMax(y1, y2); ++y) {
-        for (qint64 x = qMin(x1, x2); x <= qMax(x1, x2); ++x) {
-            const TMapCell *c = landscape.GetMapCell(int(x), int(y));
-            out.append(QJsonObject{{QStringLiteral("x"), int(x)},
-                                   {QStringLiteral("y"), int(y)},
-                                   {QStringLiteral("tile"), c->TileID()},
-                                   {QStringLiteral("z"), c->Z()}});
-        }
-    }
-    CliContext::print(out);
+    // Streamed: a whole facet is hundreds of megabytes of JSON.
+    WriteMapCellsJson(map, s.bw, s.bh, int(x1), int(y1), int(x2), int(y2),
+                      [](const char *data, qsizetype size) { std::fwrite(data, 1, size_t(size), stdout); });
+    std::fputs("\n", stdout);
+    std::fflush(stdout);
     return 0;
 }
 

@@ -10,7 +10,12 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
 
 using namespace MapFixture;
 using TestFiles::readAll;
@@ -112,6 +117,57 @@ TEST(CliMaps, CellsAndStaticsOfAFacet)
     r = cli(QStringList{QStringLiteral("map"), QStringLiteral("cells"), f.map, QStringLiteral("0"), QStringLiteral("0")} + sizeArgs);
     EXPECT_EQ(r.status, 2);
     EXPECT_TRUE(r.err.contains(f.map)) << r.err.toStdString();
+}
+
+TEST(CliMaps, CellsOfARectangleComeRowByRow)
+{
+    Facet f;
+    // Corners given in any order; rows top to bottom, x fastest, across block edges.
+    const CliRun r = cli(QStringList{QStringLiteral("map"), QStringLiteral("cells"), f.map, QStringLiteral("9"), QStringLiteral("8"),
+                                     QStringLiteral("6"), QStringLiteral("5")} +
+                         sizeArgs);
+    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    QByteArray expected = "[";
+    for (int y = 5; y <= 8; ++y)
+        for (int x = 6; x <= 9; ++x)
+            expected += QStringLiteral("%1{\"x\":%2,\"y\":%3,\"tile\":%4,\"z\":%5}")
+                            .arg(expected.size() > 1 ? QStringLiteral(",") : QString())
+                            .arg(x)
+                            .arg(y)
+                            .arg(x + 16 * y)
+                            .arg(x - y)
+                            .toLatin1();
+    EXPECT_EQ(r.out, expected + "]\n");
+}
+
+TEST(CliMaps, CellsOfALargeMapKeepTheirMemoryFlat)
+{
+    // 2048 x 1024 cells: two million cells, about 70 MB of JSON.
+    QTemporaryDir dir;
+    const QString map = dir.filePath(QStringLiteral("map9.mul"));
+    writeAll(map, mapBytes(256, 128, [](int x, int y) { return Cell{quint16((x * 7 + y) & 0x3FFF), qint8(y & 0x3F)}; }));
+    const QByteArray program = QByteArrayLiteral(TESS_CLI);
+    const QList<QByteArray> args = {program, "map",     "cells", map.toLocal8Bit(), "0",   "0", "2047",
+                                    "1023",  "--width", "2048",  "--height",        "1024"};
+    std::vector<char *> argv;
+    for (const QByteArray &a : args)
+        argv.push_back(const_cast<char *>(a.constData()));
+    argv.push_back(nullptr);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, STDOUT_FILENO);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    struct rusage usage = {};
+    ASSERT_EQ(::wait4(child, &status, 0, &usage), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    // Holding the cells (or the JSON) would take hundreds of megabytes.
+    EXPECT_LT(usage.ru_maxrss, 100 * 1024) << "peak memory in KiB";
 }
 
 TEST(CliMaps, DefragStatics)
