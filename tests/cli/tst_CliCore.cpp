@@ -140,3 +140,20 @@ TEST_F(CliCore, SettingsSetGetDumpAndDelete)
         runCli({QStringLiteral("settings"), QStringLiteral("delete"), dat, QStringLiteral("frmMain"), QStringLiteral("left")}).exitCode, 0);
     EXPECT_EQ(runCli({QStringLiteral("settings"), QStringLiteral("dump"), dat}).json().array().size(), 2);
 }
+
+TEST_F(CliCore, ABrokenSettingsFileIsNamedWithTheOffsetOfTheBadRecord)
+{
+    const QString dat = file("broken.dat");
+    ASSERT_EQ(runCli({QStringLiteral("settings"), QStringLiteral("set"), dat, QStringLiteral("Paths"), QStringLiteral("ArtMul"),
+                      QStringLiteral("--string"), QStringLiteral("/c/Art.mul")})
+                  .exitCode,
+              0);
+    const qint64 firstRecord = readAll(dat).size();
+    writeAll(dat, readAll(dat) + QByteArray(100, '\x07'));
+    const CliResult r = runCli({QStringLiteral("settings"), QStringLiteral("dump"), dat});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_EQ(QString::fromLocal8Bit(r.err), QStringLiteral("tessarine-cli: %1: Invalid file format. (the record at offset %2 does not "
+                                                            "start with the marker 274)\n")
+                                                 .arg(dat)
+                                                 .arg(firstRecord));
+}
