@@ -6,6 +6,8 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
 
 QString CliContext::arg(int i) const
 {
@@ -41,6 +43,16 @@ qint64 CliContext::parseNumber(const QString &text)
     if (!ok)
         throw CliUsageError(QStringLiteral("\"%1\" is not a number").arg(text));
     return negative ? -v : v;
+}
+
+qint64 CliContext::numberOption(const QString &o, qint64 def, qint64 min, qint64 max) const
+{
+    if (!values.contains(o))
+        return def;
+    const qint64 v = parseNumber(values[o]);
+    if (v < min || v > max)
+        throw CliUsageError(QStringLiteral("%1 %2 does not fit its field (%3 to %4)").arg(o, values[o]).arg(min).arg(max));
+    return v;
 }
 
 QString CliContext::findCaseInsensitive(const QString &dir, const QString &name)
@@ -126,4 +138,25 @@ void CliContext::print(const QJsonValue &value)
 void CliContext::warn(const QString &message)
 {
     std::fprintf(stderr, "tessarine-cli: warning: %s\n", message.toLocal8Bit().constData());
+}
+
+CliQuietStderr::CliQuietStderr()
+{
+    std::fflush(stderr);
+    const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (null < 0)
+        return;
+    m_saved = ::dup(STDERR_FILENO);
+    if (m_saved >= 0)
+        ::dup2(null, STDERR_FILENO);
+    ::close(null);
+}
+
+CliQuietStderr::~CliQuietStderr()
+{
+    if (m_saved < 0)
+        return;
+    std::fflush(stderr);
+    ::dup2(m_saved, STDERR_FILENO);
+    ::close(m_saved);
 }

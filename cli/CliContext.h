@@ -43,6 +43,9 @@ public:
     bool hasValue(const QString &o) const { return values.contains(o); }
     QString value(const QString &o, const QString &def = {}) const { return values.value(o, def); }
     qint64 numberOption(const QString &o, qint64 def) const { return values.contains(o) ? parseNumber(values[o]) : def; }
+    // An option's number that must fit its field: usage error otherwise,
+    // never cut to the field's width.
+    qint64 numberOption(const QString &o, qint64 def, qint64 min, qint64 max) const;
 
     // Path of a client file by its settings key (ArtMul, ...): --set wins over
     // --client; names inside the client directory match case-insensitively.
@@ -62,6 +65,21 @@ public:
     // A number JSON cannot hold in a double without loss (64-bit flags),
     // printed as the given digits.
     static QJsonValue rawNumber(const QString &digits);
+};
+
+// While it lives, the process's stderr goes nowhere: picture decoders
+// (libpng) print their complaints straight to it, and the command reports
+// the failure in its own one line.
+class CliQuietStderr
+{
+public:
+    CliQuietStderr();
+    ~CliQuietStderr();
+    CliQuietStderr(const CliQuietStderr &) = delete;
+    CliQuietStderr &operator=(const CliQuietStderr &) = delete;
+
+private:
+    int m_saved = -1;
 };
 
 struct CliCommand

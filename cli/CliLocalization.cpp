@@ -112,7 +112,11 @@ int multimapFromBmp(CliContext &ctx)
 {
     ctx.requireArgs(2, 2);
     QImageReader reader(ctx.arg(0));
-    const QImage picture = reader.read();
+    QImage picture;
+    {
+        const CliQuietStderr quiet;
+        picture = reader.read();
+    }
     if (picture.isNull())
         throw EMulError(QStringLiteral("Cannot read picture \"%1\": %2").arg(ctx.arg(0), reader.errorString()));
     TMultiMap map;

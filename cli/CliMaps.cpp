@@ -7,6 +7,8 @@
 #include "UGenericIndex.h"
 #include "UGraphicHelper.h"
 #include "ULandscape.h"
+#include "UMapCells.h"
+#include "UMapFileCheck.h"
 #include "UMulError.h"
 #include "URadarProvider.h"
 #include "UStaticsDefrag.h"
@@ -16,7 +18,9 @@
 #include <QImage>
 #include <QImageWriter>
 #include <QSaveFile>
+#include <cstdio>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -57,6 +61,18 @@ MapSize mapSize(const CliContext &ctx, const QString &file, int bytesPerBlock)
     return MapSize{fits.front().width() / 8, fits.front().height() / 8};
 }
 
+// --width/--height when given; checked for form only.
+std::optional<TMapDimensions> givenSize(const CliContext &ctx)
+{
+    if (!ctx.hasValue(QStringLiteral("--width")) && !ctx.hasValue(QStringLiteral("--height")))
+        return std::nullopt;
+    const qint64 w = ctx.numberOption(QStringLiteral("--width"), 0);
+    const qint64 h = ctx.numberOption(QStringLiteral("--height"), 0);
+    if (w <= 0 || h <= 0 || w % 8 || h % 8 || w > 0x7FFF || h > 0x7FFF)
+        throw CliUsageError(QStringLiteral("--width and --height must both be given as positive multiples of 8 up to 32760"));
+    return TMapDimensions{int(w), int(h)};
+}
+
 void checkLength(const QString &file, const MapSize &s, int bytesPerBlock)
 {
     const qint64 expected = qint64(s.bw) * s.bh * bytesPerBlock;
@@ -90,6 +106,8 @@ struct OpenMap
         map = std::make_unique<TFileStream>(mapPath, mode(write));
         staIdx = std::make_unique<TBufferedReader>(new TFileStream(staIdxPath, mode(write)), true);
         statics = std::make_unique<TFileStream>(staticsPath, mode(write));
+        if (write)
+            CheckStaticsIndex(*staIdx, *statics, TMapDimensions{s.bw * 8, s.bh * 8});
         landscape = std::make_unique<TLandscape>(map.get(), s.bw, s.bh, tiles, staIdx.get(), statics.get());
         landscape->ReadOnly = !write;
     }
@@ -108,6 +126,7 @@ int mapGenerate(CliContext &ctx)
     if (o.Width % 8 || o.Height % 8 || o.Width <= 0 || o.Height <= 0)
         throw CliUsageError(QStringLiteral("The specified size must be a multiple of 8."));
     if (ctx.hasValue(QStringLiteral("--heightmap"))) {
+        const CliQuietStderr quiet;
         o.HeightMap = LoadHeightMap(ctx.value(QStringLiteral("--heightmap")));
         o.HeightOffset = int(ctx.numberOption(QStringLiteral("--offset"), 0));
         if (o.HeightOffset < -128 || o.HeightOffset > 127)
@@ -137,18 +156,11 @@ int mapCells(CliContext &ctx)
         if (v < 0 || v >= s.bh * 8)
             throw EMulError(QStringLiteral("%1: y %2 lies outside the map (0 .. %3)").arg(path).arg(v).arg(s.bh * 8 - 1));
     TFileStream map(path, TFileStream::Mode::ReadOnlyShared);
-    TLandscape landscape(&map, s.bw, s.bh, nullptr, nullptr, nullptr);
-    QJsonArray out;
-    for (qint64 y = qMin(y1, y2); y <= qMax(y1, y2); ++y) {
-        for (qint64 x = qMin(x1, x2); x <= qMax(x1, x2); ++x) {
-            const TMapCell *c = landscape.GetMapCell(int(x), int(y));
-            out.append(QJsonObject{{QStringLiteral("x"), int(x)},
-                                   {QStringLiteral("y"), int(y)},
-                                   {QStringLiteral("tile"), c->TileID()},
-                                   {QStringLiteral("z"), c->Z()}});
-        }
-    }
-    CliContext::print(out);
+    // Streamed: a whole facet is hundreds of megabytes of JSON.
+    WriteMapCellsJson(map, s.bw, s.bh, int(x1), int(y1), int(x2), int(y2),
+                      [](const char *data, qsizetype size) { std::fwrite(data, 1, size_t(size), stdout); });
+    std::fputs("\n", stdout);
+    std::fflush(stdout);
     return 0;
 }
 
@@ -183,6 +195,8 @@ int mapDefragStatics(CliContext &ctx)
     ctx.requireArgs(2, 2);
     TBufferedReader index(new TFileStream(ctx.arg(0), TFileStream::Mode::ReadWriteShared), true);
     TFileStream statics(ctx.arg(1), TFileStream::Mode::ReadWriteShared);
+    // An empty or foreign index would make the whole statics file look unused.
+    CheckStaticsIndex(index, statics, givenSize(ctx));
     const TStaticsDefragResult r = DefragmentStatics(index, statics);
     CliContext::print(QJsonObject{{QStringLiteral("before"), r.SizeBefore}, {QStringLiteral("after"), r.SizeAfter}});
     return 0;
@@ -283,9 +297,9 @@ void registerMapCommands(CliCommandList &commands)
                            mapStatics,
                            fields}
              << CliCommand{QStringLiteral("map defrag-statics"),
-                           QStringLiteral("STAIDX STATICS"),
+                           QStringLiteral("STAIDX STATICS [--width W --height H]"),
                            QStringLiteral("rewrites the statics file without gaps"),
-                           {},
+                           size,
                            {},
                            true,
                            mapDefragStatics,

@@ -101,7 +101,11 @@ QJsonObject exportPicture(const QImage &graphic, int id, const QString &path)
 QImage importPicture(const QString &path)
 {
     QImageReader reader(path);
-    QImage image = reader.read();
+    QImage image;
+    {
+        const CliQuietStderr quiet;
+        image = reader.read();
+    }
     if (image.isNull())
         throw EMulError(QStringLiteral("Cannot read picture \"%1\": %2").arg(path, reader.errorString()));
     return image;

@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QSaveFile>
+#include <limits>
 #include <memory>
 
 namespace {
@@ -78,7 +79,9 @@ int rawPut(CliContext &ctx)
     const int id = entryId(ctx, 2);
     block.ID = id;
     if (ctx.hasValue(QStringLiteral("--extra")))
-        p->ExtraOverride = qint32(ctx.numberOption(QStringLiteral("--extra"), 0));
+        p->ExtraOverride =
+            qint32(ctx.numberOption(QStringLiteral("--extra"), 0, std::numeric_limits<qint32>::min(), std::numeric_limits<quint32>::max()) &
+                   0xFFFFFFFF);
     p->SetBlock(id, &block);
     CliContext::print(recordJson(id, p->ReadIndexEntry(id)));
     return 0;

@@ -3,7 +3,10 @@
 #include "DataFile.h"
 #include "UMulError.h"
 
+#include <QFile>
 #include <QFileInfo>
+#include <QtEndian>
+#include <functional>
 
 namespace {
 
@@ -102,6 +105,33 @@ int settingsDelete(CliContext &ctx)
     return 0;
 }
 
+// The library says only "Invalid file format."; a script wants to know which
+// file and where. The first record whose header lacks the marker is found
+// by walking the records as the reader does.
+std::function<int(CliContext &)> namingTheFile(int (*run)(CliContext &))
+{
+    return [run](CliContext &ctx) {
+        try {
+            return run(ctx);
+        } catch (const EMulError &e) {
+            if (e.message() != QStringLiteral("Invalid file format.") || ctx.argCount() < 1)
+                throw;
+            const QString path = ctx.arg(0);
+            QFile f(path);
+            qint64 at = 0;
+            if (f.open(QIODevice::ReadOnly)) {
+                const QByteArray bytes = f.readAll();
+                while (at + TDataFile::HeaderSize <= bytes.size() && qFromLittleEndian<qint32>(bytes.constData() + at) == TDataFile::Magic)
+                    at += TDataFile::HeaderSize + qMax<qint32>(qFromLittleEndian<qint32>(bytes.constData() + at + 76), 0);
+            }
+            throw EMulError(QStringLiteral("%1: Invalid file format. (the record at offset %2 does not start with the marker %3)")
+                                .arg(path)
+                                .arg(at)
+                                .arg(TDataFile::Magic));
+        }
+    };
+}
+
 } // namespace
 
 void registerSettingsCommands(CliCommandList &commands)
@@ -113,7 +143,7 @@ void registerSettingsCommands(CliCommandList &commands)
                            {},
                            {},
                            false,
-                           settingsDump,
+                           namingTheFile(settingsDump),
                            {QStringLiteral("section"), QStringLiteral("name"), QStringLiteral("size"), QStringLiteral("hex")}}
              << CliCommand{QStringLiteral("settings get"),
                            QStringLiteral("FILE SECTION NAME (--string | --int | --bool)"),
@@ -121,19 +151,19 @@ void registerSettingsCommands(CliCommandList &commands)
                            {},
                            kinds,
                            false,
-                           settingsGet}
+                           namingTheFile(settingsGet)}
              << CliCommand{QStringLiteral("settings set"),
                            QStringLiteral("FILE SECTION NAME (--string TEXT | --int N | --bool 0|1)"),
                            QStringLiteral("writes one value"),
                            kinds,
                            {},
                            true,
-                           settingsSet}
+                           namingTheFile(settingsSet)}
              << CliCommand{QStringLiteral("settings delete"),
                            QStringLiteral("FILE SECTION NAME"),
                            QStringLiteral("removes one value"),
                            {},
                            {},
                            true,
-                           settingsDelete};
+                           namingTheFile(settingsDelete)};
 }

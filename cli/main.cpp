@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -43,6 +44,25 @@ void printHelp(const CliCommandList &commands, const CliCommand *only)
     printLine(stdout, QStringLiteral("\nNumbers may be decimal, 0x- or $-prefixed hexadecimal; put -- before negative numbers."));
 }
 
+// Qt's own warnings (an image plugin's "libpng error: ...", say) are no
+// part of the command's answer: stderr carries the one tessarine-cli line.
+// They are kept here, for a diagnostics log, and only fatal ones are shown.
+QStringList &qtMessages()
+{
+    static QStringList messages;
+    return messages;
+}
+
+void keepQtMessage(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    const QString line = context.category && std::strcmp(context.category, "default") != 0
+                             ? QStringLiteral("%1: %2").arg(QString::fromLatin1(context.category), message)
+                             : message;
+    qtMessages() << line;
+    if (type == QtFatalMsg)
+        std::fprintf(stderr, "tessarine-cli: %s\n", line.toLocal8Bit().constData());
+}
+
 int fail(const QString &message, int status)
 {
     printLine(stderr, QStringLiteral("tessarine-cli: ") + message);
@@ -53,6 +73,7 @@ int fail(const QString &message, int status)
 
 int main(int argc, char **argv)
 {
+    qInstallMessageHandler(keepQtMessage);
     QCoreApplication app(argc, argv);
     const CliCommandList commands = allCommands();
     QStringList args = app.arguments().mid(1);

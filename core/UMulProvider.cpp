@@ -166,22 +166,94 @@ bool TIndexedMulProvider::Exists(int id)
     return ReadIndexEntry(id).Lookup != -1;
 }
 
+qint64 TIndexedMulProvider::EntryLimit()
+{
+    return std::numeric_limits<qint32>::max() / TGenericIndex::RecordSize;
+}
+
 void TIndexedMulProvider::SetBlock(int id, TMulBlock *block)
 {
     if (m_readOnly)
         return;
+    const qint64 limit = EntryLimit();
+    if (id < 0 || id >= limit)
+        throw EMulError(QStringLiteral("%1: entry %2 (0x%3) is outside the IDs the file takes (0 to 0x%4); nothing was changed")
+                            .arg(m_index->name())
+                            .arg(id)
+                            .arg(QString::number(id, 16).toUpper())
+                            .arg(QString::number(limit - 1, 16).toUpper()));
+    const qint64 recordPos = CalculateIndexOffset(id);
+    const qint64 indexSize = m_index->size();
+    // Clearing an entry the index does not reach yet has nothing to clear.
+    if (recordPos >= indexSize && block->GetSize() == 0)
+        return;
+
     TGenericIndex entry = ReadIndexEntry(id);
-    SetData(id, entry, block);
-    entry.Extra = GetExtra(id, block, entry.Extra);
-    // Data first, index last: a failure before this line leaves the old record valid.
-    m_index->seek(CalculateIndexOffset(id), TSeekOrigin::Begin);
-    entry.Write(*m_index);
-    qCInfo(lcCore).noquote() << QStringLiteral("%1: stored entry %2 (0x%3): %4 bytes at offset %5")
-                                    .arg(m_data->name())
-                                    .arg(id)
-                                    .arg(id, 0, 16)
-                                    .arg(entry.Size)
-                                    .arg(entry.Lookup);
+    // What a failure has to put back: the data file's length and the bytes
+    // an in-place write may cover.
+    const qint64 dataSize = m_data->size();
+    const qint32 oldLookup = entry.Lookup;
+    QByteArray oldBytes;
+    if (entry.Lookup >= 0 && entry.Size > 0 && entry.Lookup < dataSize) {
+        m_data->seek(entry.Lookup, TSeekOrigin::Begin);
+        oldBytes = m_data->readBytes(std::min<qint64>(entry.Size, dataSize - entry.Lookup));
+    }
+    try {
+        SetData(id, entry, block);
+        entry.Extra = GetExtra(id, block, entry.Extra);
+        // Data first, index last. Growing the index writes the records in
+        // between as unused, and everything in one write.
+        QByteArray record;
+        qint64 at = recordPos;
+        if (recordPos > indexSize) {
+            at = indexSize;
+            const qint64 whole = (indexSize + TGenericIndex::RecordSize - 1) / TGenericIndex::RecordSize * TGenericIndex::RecordSize;
+            record = QByteArray(qsizetype(whole - indexSize), '\0');
+            for (qint64 r = whole; r < recordPos; r += TGenericIndex::RecordSize)
+                record += QByteArray("\xFF\xFF\xFF\xFF\0\0\0\0\0\0\0\0", TGenericIndex::RecordSize);
+        }
+        TMemoryStream fields;
+        entry.Write(fields);
+        record += fields.bytes();
+        m_index->seek(at, TSeekOrigin::Begin);
+        m_index->writeBuffer(record.constData(), record.size());
+        qCInfo(lcCore).noquote() << QStringLiteral("%1: stored entry %2 (0x%3): %4 bytes at offset %5")
+                                        .arg(m_data->name())
+                                        .arg(id)
+                                        .arg(id, 0, 16)
+                                        .arg(entry.Size)
+                                        .arg(entry.Lookup);
+    } catch (...) {
+        restoreAfterFailedStore(oldLookup, oldBytes, dataSize, recordPos, indexSize);
+        throw;
+    }
+}
+
+void TIndexedMulProvider::restoreAfterFailedStore(qint64 lookup, const QByteArray &oldBytes, qint64 dataSize, qint64 recordPos,
+                                                  qint64 indexSize)
+{
+    // Best effort: the error that got us here is what the caller hears.
+    try {
+        if (m_data->size() > dataSize)
+            m_data->setSize(dataSize);
+        if (!oldBytes.isEmpty()) {
+            m_data->seek(lookup, TSeekOrigin::Begin);
+            m_data->writeBytes(oldBytes);
+        }
+    } catch (...) {
+    }
+    try {
+        // The memory copy is ahead of the file only where a write succeeded
+        // on both; put the old record back and the old length.
+        if (m_index->size() > indexSize)
+            m_index->setSize(indexSize);
+        if (recordPos < indexSize) {
+            const QByteArray old = m_index->cachedBytes().mid(qsizetype(recordPos), TGenericIndex::RecordSize);
+            m_index->seek(recordPos, TSeekOrigin::Begin);
+            m_index->writeBuffer(old.constData(), old.size());
+        }
+    } catch (...) {
+    }
 }
 
 void TIndexedMulProvider::SetData(int, TGenericIndex &entry, TMulBlock *block)

@@ -67,6 +67,9 @@ public:
     void SetBlock(int id, TMulBlock *block) override;
 
     virtual qint64 CalculateIndexOffset(int id);
+    // One more than the highest ID a store may use: the kinds with a fixed
+    // range override it; any other index allows records below 2 GB.
+    virtual qint64 EntryLimit();
     // A new block of the provider's kind with ID set; empty when unused.
     virtual TMulBlock *GetData(int id, const TGenericIndex &entry) = 0;
     virtual void SetData(int id, TGenericIndex &entry, TMulBlock *block);
@@ -90,4 +93,8 @@ protected:
     QByteArray ReadEntryBytes(int id, const TGenericIndex &entry);
 
     TBufferedReader *m_index = nullptr;
+
+private:
+    // Puts the data file and index back as they were before a store that failed.
+    void restoreAfterFailedStore(qint64 lookup, const QByteArray &oldBytes, qint64 dataSize, qint64 recordPos, qint64 indexSize);
 };

@@ -1,6 +1,8 @@
 // The art file pair: hands out decoded land and static pictures.
 #pragma once
 
+#include <algorithm>
+
 #include "UArt.h"
 #include "UMulProvider.h"
 
@@ -18,6 +20,8 @@ public:
     bool Exists(int id) override;
 
     TMulBlock *GetData(int id, const TGenericIndex &index) override;
+    // Land tiles and up to 0xFFFF items (newer clients), or what the file holds.
+    qint64 EntryLimit() override { return std::max<qint64>(IndexCount(), 0xFFFF + 0x4000 + 1); }
 
     // Art on a chosen background, optionally hued (statics only); events bound.
     TArt *GetArt(int id, quint32 background, const THue *hue, bool partialHue);

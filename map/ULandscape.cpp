@@ -481,6 +481,8 @@ void TLandscape::Save()
     // counter of its old block while taking its new original state, and that
     // must happen before the old block is cleaned, or it would end up marked
     // changed again.
+    checkBeforeSave();
+
     std::vector<TWorldBlock *> written;
     auto finish = [&] {
         // Blocks that turn clean go to the cache only once every written block
@@ -537,6 +539,40 @@ void TLandscape::Save()
         throw;
     }
     finish();
+}
+
+void TLandscape::checkBeforeSave()
+{
+    // Refuse before the first write when the statics index does not fit the
+    // map, or a record a changed block would be written over points outside
+    // the statics file: writing there would grow or damage it.
+    bool staticsChanged = false;
+    for (const auto &entry : PersistentBlocks)
+        staticsChanged = staticsChanged || (entry[1] && entry[1]->Changed());
+    if (!staticsChanged)
+        return;
+    const qint64 expected = qint64(Width) * Height * TGenericIndex::RecordSize;
+    if (StaIdxStream->size() != expected)
+        throw EMulError(QStringLiteral("%1 (with %2): %3 bytes do not fit a map of %4 x %5 cells (%6 bytes expected); nothing was saved")
+                            .arg(StaIdxStream->name(), StaticsStream->name())
+                            .arg(StaIdxStream->size())
+                            .arg(CellWidth)
+                            .arg(CellHeight)
+                            .arg(expected));
+    const qint64 staticsSize = StaticsStream->size();
+    for (std::size_t n = 0; n < PersistentBlocks.size(); ++n) {
+        if (!PersistentBlocks[n][1] || !PersistentBlocks[n][1]->Changed())
+            continue;
+        const TGenericIndex entry = readIndexEntry(int(n));
+        if (entry.Lookup != -1 && (entry.Lookup < 0 || entry.Size < 0 || qint64(entry.Lookup) + entry.Size > staticsSize))
+            throw EMulError(QStringLiteral("%1 (with %2): block %3 points at %4 bytes at offset %5, outside the %6 bytes of the statics "
+                                           "file; nothing was saved")
+                                .arg(StaIdxStream->name(), StaticsStream->name())
+                                .arg(n)
+                                .arg(entry.Size)
+                                .arg(entry.Lookup)
+                                .arg(staticsSize));
+    }
 }
 
 void TLandscape::DiscardChanges()

@@ -120,6 +120,8 @@ public:
     bool ReadOnly = false;
 
 private:
+    // Save refuses files that do not fit each other before writing anything.
+    void checkBeforeSave();
     // Set while Save cleans its blocks; see Save.
     std::vector<TWorldBlock *> *m_deferredClean = nullptr;
     using TPersistentBlocks = std::vector<std::array<TWorldBlock *, 2>>;

@@ -7,6 +7,7 @@
 #include "UStream.h"
 
 #include <QtEndian>
+#include <algorithm>
 #include <limits>
 
 TStaticsDefragResult DefragmentStatics(TStream &index, TStream &statics, const TMapProgress &progress)
@@ -55,9 +56,28 @@ TStaticsDefragResult DefragmentStatics(TStream &index, TStream &statics, const T
     statics.seek(0, TSeekOrigin::Begin);
     const QByteArray overwritten = statics.readBytes(qMin(newSize, oldSize));
 
-    // Cutting the file is the last step: until then the bytes behind the
-    // packed data are still there, so a failure can be undone completely.
+    // A process killed at any point must leave an index whose runs read the
+    // same items: the packed copy goes behind everything first, the index is
+    // pointed at it, then it moves to the start and the index follows; cutting
+    // the file is the last step. Until then the old bytes are all there, so a
+    // failure can also be undone completely.
+    const qint64 staging = std::max(oldSize, newSize);
+    QByteArray stagedIndex = newIndex;
+    for (int n = 0; n < count; ++n) {
+        char *rec = stagedIndex.data() + qsizetype(n) * TGenericIndex::RecordSize;
+        const qint32 lookup = qFromLittleEndian<qint32>(rec);
+        if (lookup != -1)
+            qToLittleEndian<qint32>(qint32(lookup + staging), rec);
+    }
     try {
+        if (staging + newSize > std::numeric_limits<qint32>::max())
+            throw EMulError(QStringLiteral("%1: no room to stage the packed statics below 2 GiB; nothing was changed").arg(statics.name()));
+        statics.seek(staging, TSeekOrigin::Begin);
+        statics.writeBuffer(packed.constData(), newSize);
+        statics.flushToDisk();
+        index.seek(0, TSeekOrigin::Begin);
+        index.writeBuffer(stagedIndex.constData(), stagedIndex.size());
+        index.flushToDisk();
         statics.seek(0, TSeekOrigin::Begin);
         statics.writeBuffer(packed.constData(), newSize);
         statics.flushToDisk();
@@ -69,9 +89,9 @@ TStaticsDefragResult DefragmentStatics(TStream &index, TStream &statics, const T
         try {
             statics.seek(0, TSeekOrigin::Begin);
             statics.writeBuffer(overwritten.constData(), overwritten.size());
-            statics.setSize(oldSize);
             index.seek(0, TSeekOrigin::Begin);
             index.writeBuffer(oldIndex.constData(), oldIndex.size());
+            statics.setSize(oldSize);
         } catch (const EMulError &restore) {
             throw EMulError(QStringLiteral("%1 (restoring the statics files failed as well: %2)").arg(e.message(), restore.message()));
         }

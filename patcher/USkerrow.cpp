@@ -2,6 +2,7 @@
 #include "USkerrow.h"
 
 #include "UMulError.h"
+#include "USkerrowJournal.h"
 #include "UStream.h"
 #include "UVerdataPositions.h"
 
@@ -9,6 +10,7 @@
 #include <QFileInfo>
 #include <QtEndian>
 #include <cstring>
+#include <exception>
 #include <iterator>
 
 namespace {
@@ -53,34 +55,64 @@ QString TSkerrow::ResolveClientFile(const char *name) const
     return exact;
 }
 
-TStream &TSkerrow::Target(const char *name)
+int TSkerrow::Target(const char *name, const QString &entry)
 {
     for (int i = 0; i < TargetCount; ++i) {
         if (std::strcmp(targetNames[i], name) != 0)
             continue;
-        if (!m_targets[size_t(i)])
-            m_targets[size_t(i)] = std::make_unique<TFileStream>(ResolveClientFile(name), TFileStream::Mode::ReadWriteShared);
-        return *m_targets[size_t(i)];
+        if (!m_targets[size_t(i)]) {
+            try {
+                m_targets[size_t(i)] = std::make_unique<TFileStream>(ResolveClientFile(name), TFileStream::Mode::ReadWriteShared);
+            } catch (const EMulError &e) {
+                throw EMulError(QStringLiteral("%1 (needed by %2)").arg(e.message(), entry));
+            }
+            m_oldLength[size_t(i)] = m_plannedLength[size_t(i)] = m_targets[size_t(i)]->size();
+        }
+        return i;
     }
     throw EMulError(QStringLiteral("%1 is not a file the patch program writes").arg(QString::fromLatin1(name)));
 }
 
+qint64 TSkerrow::RecordLimit(quint8 fileId, qint64 records)
+{
+    // The map's statics index has one record per block of the facet: a block
+    // beyond it is no part of the map. The other kinds may grow up to the
+    // largest ID their files carry in any client.
+    switch (fileId) {
+    case vfStatics:
+        return records;
+    case vfArt:
+        return std::max<qint64>(records, 0xFFFF + 0x4000 + 1);
+    case vfGump:
+        return std::max<qint64>(records, 0xFFFF + 1);
+    case vfTexture:
+        return std::max<qint64>(records, 0xFFF + 1);
+    default:
+        return std::max<qint64>(records, 0x100000);
+    }
+}
+
 void TSkerrow::Apply(TProgressCallback progress, void *userData)
 {
-    // The trailer behind the block is no part of it: a payload too short
-    // for its Count has none.
+    if (TPatchJournal::Recover(m_directory) && OnNotice)
+        OnNotice(QStringLiteral("A patch run was interrupted before; the client files in %1 were restored to what they were before it.")
+                     .arg(m_directory));
+
+    // The trailer behind the block is no part of it.
+    const QString context = m_source->name();
+    const qint64 payloadLength = m_payloadEnd - m_payloadBase;
     char countBytes[4];
-    if (m_payloadEnd - m_payloadBase < 4 || m_source->read(countBytes, 4) < 4)
-        return;
+    if (payloadLength < 4 || m_source->read(countBytes, 4) < 4)
+        throw EMulError(QStringLiteral("%1: the patch data is damaged: %2 bytes cannot hold the entry count")
+                            .arg(context)
+                            .arg(std::max<qint64>(payloadLength, 0)));
     const qint32 count = qFromLittleEndian<qint32>(countBytes);
-    if (count <= 0)
+    if (count == 0)
         return;
 
     // The whole table is checked before the first file is opened, so a
     // damaged payload leaves the client exactly as it was.
-    const QString context = m_source->name();
-    const qint64 payloadLength = m_payloadEnd - m_payloadBase;
-    if (4 + qint64(count) * TVerdataIndex::HeaderSize > payloadLength)
+    if (count < 0 || 4 + qint64(count) * TVerdataIndex::HeaderSize > payloadLength)
         throw EMulError(QStringLiteral("%1: the patch data is damaged: %2 entry headers do not fit its %3 bytes")
                             .arg(context)
                             .arg(count)
@@ -91,91 +123,203 @@ void TSkerrow::Apply(TProgressCallback progress, void *userData)
     for (qint32 i = 0; i < count; ++i)
         headers.push_back(std::make_unique<TVerdataIndex>(table));
     ValidateVerdataHeaders(headers, payloadLength, context);
-    for (size_t i = 0; i < headers.size(); ++i)
-        if (FindVerdataKind(headers[i]->FileID) && headers[i]->BlockID < 0)
-            throw EMulError(QStringLiteral("%1: verdata entry %2 (kind %3) has the negative block ID %4")
-                                .arg(context)
-                                .arg(i)
-                                .arg(headers[i]->FileID)
-                                .arg(headers[i]->BlockID));
 
     // Tile data entries are classic records at classic positions: written into
     // a newer client's file they would land across its records.
     for (const auto &h : headers)
         if (h->FileID == vfTileData && h->Lookup != -1) {
-            TStream &tiledata = Target("tiledata.mul");
+            TStream &tiledata = *m_targets[size_t(Target("tiledata.mul", QStringLiteral("%1: tile data entries").arg(context)))];
             if (IsWideTileDataLength(tiledata.size()))
                 throw EMulError(TileDataTargetRefusal(tiledata.name(), tiledata.size()));
             break;
         }
 
+    // Pre-flight: every file opens, every position is allowed. Nothing is
+    // written yet.
+    std::vector<TPlannedEntry> plan(static_cast<size_t>(count));
     for (qint32 i = 0; i < count; ++i) {
         const TVerdataIndex &h = *headers[size_t(i)];
         const TVerdataKind *kind = FindVerdataKind(h.FileID);
-        bool applied = false;
-        QString file;
-        if (kind && kind->Indexed()) {
-            TStream &index = Target(kind->IndexFile);
-            TStream &data = Target(kind->DataFile);
-            PatchIndexed(h, index, data);
-            applied = true;
-            file = data.name();
-        } else if (kind && h.Lookup != -1) {
-            TStream &target = Target(kind->DataFile);
-            PatchDirect(h, target);
-            applied = true;
-            file = target.name();
-        }
+        if (!kind)
+            continue;
+        const QString entry = QStringLiteral("%1: verdata entry %2 (kind %3, block %4)").arg(context).arg(i).arg(h.FileID).arg(h.BlockID);
+        if (h.BlockID < 0)
+            throw EMulError(QStringLiteral("%1 has a negative block ID").arg(entry));
+        if (kind->Indexed())
+            PlanIndexed(h, entry, plan[size_t(i)]);
+        else
+            PlanDirect(h, entry, plan[size_t(i)]);
         // A direct entry without data has nothing to write; skipping it is
         // the only reading that cannot damage the file.
-        if (kind && !applied)
-            file = ResolveClientFile(kind->DataFile);
-        if (OnEntry)
-            OnEntry(h, applied, file);
-        if (progress)
-            progress(userData, count, i + 1);
+        if (!plan[size_t(i)].applied)
+            plan[size_t(i)].file = ResolveClientFile(kind->DataFile);
     }
+
+    Execute(plan, progress, userData, count);
+    if (OnEntry)
+        for (qint32 i = 0; i < count; ++i)
+            OnEntry(*headers[size_t(i)], plan[size_t(i)].applied, plan[size_t(i)].file);
 }
 
-void TSkerrow::PatchDirect(const TVerdataIndex &header, TStream &target)
+std::array<qint32, 3> TSkerrow::CurrentRecord(int index, qint32 blockId)
 {
-    m_source->seek(m_payloadBase + header.Lookup, TSeekOrigin::Begin);
-    target.seek(DirectEntryPosition(header.FileID, header.BlockID), TSeekOrigin::Begin);
-    target.copyFrom(*m_source, header.Size);
+    const auto planned = m_plannedRecords.find({index, blockId});
+    if (planned != m_plannedRecords.end())
+        return planned->second;
+    const qint64 recordPos = qint64(blockId) * TGenericIndex::RecordSize;
+    if (recordPos < m_oldLength[size_t(index)]) {
+        TStream &stream = *m_targets[size_t(index)];
+        stream.seek(recordPos, TSeekOrigin::Begin);
+        const TGenericIndex record(stream); // a partial record: the rest reads as zeros
+        return {record.Lookup, record.Size, record.Extra};
+    }
+    if (recordPos < m_plannedLength[size_t(index)])
+        return {-1, 0, 0}; // a record this run writes as unused when it grows the index
+    return {0, 0, 0};      // past the end
 }
 
-void TSkerrow::PatchIndexed(const TVerdataIndex &header, TStream &index, TStream &data)
+void TSkerrow::PlanIndexed(const TVerdataIndex &header, const QString &entry, TPlannedEntry &plan)
 {
-    const qint64 recordPos = qint64(header.BlockID) * TGenericIndex::RecordSize;
-    index.seek(recordPos, TSeekOrigin::Begin);
-    const TGenericIndex current(index); // past the end: three zeros
+    const TVerdataKind *kind = FindVerdataKind(header.FileID);
+    const int index = Target(kind->IndexFile, entry);
+    const int data = Target(kind->DataFile, entry);
+    const QString indexName = m_targets[size_t(index)]->name();
+    const QString dataName = m_targets[size_t(data)]->name();
 
-    qint64 dataPos;
-    if (current.Lookup == -1 || header.Size > current.Size)
-        dataPos = data.seek(0, TSeekOrigin::End);
-    else
-        dataPos = data.seek(current.Lookup, TSeekOrigin::Begin);
+    const qint64 oldRecords = (m_oldLength[size_t(index)] + TGenericIndex::RecordSize - 1) / TGenericIndex::RecordSize;
+    const qint64 limit = RecordLimit(header.FileID, oldRecords);
+    if (header.BlockID >= limit)
+        throw EMulError(QStringLiteral("%1: %2 puts its record outside %3, which takes IDs 0 to %4")
+                            .arg(indexName, entry)
+                            .arg(QFileInfo(indexName).fileName())
+                            .arg(limit - 1));
 
-    TGenericIndex record;
-    if (header.Lookup == -1) {
-        record.Lookup = -1;
-    } else {
-        // The record can only address the first 2 GB of the data file;
-        // refuse before writing rather than leave a record that lies.
+    const auto [currentLookup, currentSize, currentExtra] = CurrentRecord(index, header.BlockID);
+    Q_UNUSED(currentExtra);
+    qint64 &dataLength = m_plannedLength[size_t(data)];
+    // A record pointing outside its data file is broken: the new data then
+    // goes to the end instead of to wherever the broken record points.
+    const bool fits = currentLookup >= 0 && header.Size <= currentSize && qint64(currentLookup) + header.Size <= dataLength;
+    const qint64 dataPos = fits ? currentLookup : dataLength;
+
+    std::array<qint32, 3> record{-1, header.Size, header.Extra};
+    if (header.Lookup != -1) {
+        // The record can only address the first 2 GB of the data file.
         if (dataPos + header.Size > 0x7FFFFFFF)
-            throw EMulError(QStringLiteral("%1: no room for block %2 below 2 GB").arg(data.name()).arg(header.BlockID));
-        m_source->seek(m_payloadBase + header.Lookup, TSeekOrigin::Begin);
-        data.copyFrom(*m_source, header.Size);
-        record.Lookup = qint32(data.position() - header.Size);
+            throw EMulError(QStringLiteral("%1: no room for %2 below 2 GB").arg(dataName, entry));
+        plan.writes.push_back({data, dataPos, m_payloadBase + header.Lookup, header.Size, {}});
+        dataLength = std::max(dataLength, dataPos + header.Size);
+        record[0] = qint32(dataPos);
     }
-    record.Size = header.Size;
-    record.Extra = header.Extra;
-    index.seek(recordPos, TSeekOrigin::Begin);
-    record.Write(index);
+
+    // The record; growing the index fills the records in between as unused.
+    qint64 &indexLength = m_plannedLength[size_t(index)];
+    const qint64 recordPos = qint64(header.BlockID) * TGenericIndex::RecordSize;
+    QByteArray bytes;
+    qint64 at = recordPos;
+    if (recordPos > indexLength) {
+        at = indexLength;
+        const qint64 whole = (indexLength + TGenericIndex::RecordSize - 1) / TGenericIndex::RecordSize * TGenericIndex::RecordSize;
+        bytes = QByteArray(qsizetype(whole - indexLength), '\0');
+        for (qint64 r = whole; r < recordPos; r += TGenericIndex::RecordSize)
+            bytes += QByteArray("\xFF\xFF\xFF\xFF\0\0\0\0\0\0\0\0", TGenericIndex::RecordSize);
+    }
+    char fields[TGenericIndex::RecordSize];
+    for (int f = 0; f < 3; ++f)
+        qToLittleEndian<qint32>(record[size_t(f)], fields + 4 * f);
+    bytes.append(fields, TGenericIndex::RecordSize);
+    plan.writes.push_back({index, at, -1, bytes.size(), bytes});
+    indexLength = std::max(indexLength, recordPos + TGenericIndex::RecordSize);
+    m_plannedRecords[{index, header.BlockID}] = record;
+    plan.applied = true;
+    plan.file = dataName;
+}
+
+void TSkerrow::PlanDirect(const TVerdataIndex &header, const QString &entry, TPlannedEntry &plan)
+{
+    if (header.Lookup == -1)
+        return;
+    const TVerdataKind *kind = FindVerdataKind(header.FileID);
+    const int target = Target(kind->DataFile, entry);
+    const QString name = m_targets[size_t(target)]->name();
+    const qint64 pos = DirectEntryPosition(header.FileID, header.BlockID);
+    qint64 &length = m_plannedLength[size_t(target)];
+    // The record must lie in the file or start right at its end; anything
+    // further would leave a gap of made-up records.
+    if (pos < 0 || pos > length)
+        throw EMulError(QStringLiteral("%1: %2 is to be written at offset %3, past the end of the file (%4 bytes)")
+                            .arg(name, entry)
+                            .arg(pos)
+                            .arg(length));
+    plan.writes.push_back({target, pos, m_payloadBase + header.Lookup, header.Size, {}});
+    length = std::max(length, pos + header.Size);
+    plan.applied = true;
+    plan.file = name;
+}
+
+void TSkerrow::Execute(const std::vector<TPlannedEntry> &plan, TProgressCallback progress, void *userData, int count)
+{
+    bool anyWrite = false;
+    for (const TPlannedEntry &e : plan)
+        anyWrite = anyWrite || !e.writes.empty();
+    if (!anyWrite) {
+        for (int i = 0; i < count; ++i)
+            if (progress)
+                progress(userData, count, i + 1);
+        return;
+    }
+
+    TPatchJournal journal(m_directory);
+    for (auto &t : m_targets)
+        if (t) {
+            const QString name = QFileInfo(t->name()).fileName();
+            t = std::make_unique<TJournaledStream>(std::move(t), name, journal);
+        }
+    try {
+        for (int i = 0; i < count; ++i) {
+            for (const TPlannedWrite &w : plan[size_t(i)].writes) {
+                TStream &target = *m_targets[size_t(w.target)];
+                target.seek(w.position, TSeekOrigin::Begin);
+                if (w.sourceOffset >= 0) {
+                    m_source->seek(w.sourceOffset, TSeekOrigin::Begin);
+                    target.copyFrom(*m_source, w.size);
+                } else {
+                    target.writeBytes(w.bytes);
+                }
+            }
+            if (progress)
+                progress(userData, count, i + 1);
+        }
+        for (auto &t : m_targets)
+            if (t)
+                t->flushToDisk();
+    } catch (...) {
+        const std::exception_ptr failure = std::current_exception();
+        // The files are closed first: playing back opens them anew.
+        for (auto &t : m_targets)
+            t.reset();
+        try {
+            journal.Rollback();
+        } catch (const EMulError &r) {
+            QString why;
+            try {
+                std::rethrow_exception(failure);
+            } catch (const std::exception &e) {
+                why = QString::fromUtf8(e.what());
+            } catch (...) {
+            }
+            throw EPatchNotUndone(QStringLiteral("%1; undoing the run failed as well: %2").arg(why, r.message()));
+        }
+        std::rethrow_exception(failure);
+    }
+    for (auto &t : m_targets)
+        t.reset();
+    journal.Commit();
 }
 
 void ApplyPatchProgram(const QString &programPath, const QString &directory, TSkerrow::TProgressCallback progress, void *userData,
-                       const std::function<void(const TVerdataIndex &, bool, const QString &)> &onEntry)
+                       const std::function<void(const TVerdataIndex &, bool, const QString &)> &onEntry,
+                       const std::function<void(const QString &)> &onNotice)
 {
     TFileStream program(programPath, TFileStream::Mode::ReadOnlyShared);
     const qint64 size = program.size();
@@ -197,5 +341,6 @@ void ApplyPatchProgram(const QString &programPath, const QString &directory, TSk
     program.seek(blockStart, TSeekOrigin::Begin);
     TSkerrow patcher(&program, directory, size - 4);
     patcher.OnEntry = onEntry;
+    patcher.OnNotice = onNotice;
     patcher.Apply(progress, userData);
 }

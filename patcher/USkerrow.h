@@ -1,14 +1,25 @@
 // TSkerrow: applies the verdata payload of a patch program to a client directory.
 #pragma once
 
+#include "UMulError.h"
 #include "UVerdata.h"
 
 #include <QString>
 #include <array>
 #include <functional>
+#include <map>
 #include <memory>
+#include <vector>
 
 class TStream;
+
+// A failed run whose writes could not all be undone: the journal is kept
+// and is played back at the next start.
+class EPatchNotUndone : public EMulError
+{
+public:
+    using EMulError::EMulError;
+};
 
 // Writes every entry of a verdata block into the client files of one
 // directory. The source stream is not owned; the target files are opened
@@ -26,27 +37,55 @@ public:
     TSkerrow(const TSkerrow &) = delete;
     TSkerrow &operator=(const TSkerrow &) = delete;
 
-    // Applies the whole payload in header order. A damaged header table is
-    // refused before any target file is opened; an open or write error
-    // raises EMulError naming the file and ends the run at that entry.
+    // Applies the whole payload in header order, all or nothing. A pre-flight
+    // pass opens every target file and checks every position before the first
+    // write; any problem raises EMulError naming the file and entry, and
+    // nothing is written. The writes then go through a journal beside the
+    // client files: a failure part-way plays it back, so the files are as
+    // before, and EMulError is raised. A journal left by a killed run is
+    // played back first (OnNotice tells about it).
     void Apply(TProgressCallback progress = nullptr, void *userData = nullptr);
-    // The indexed update of one entry: data first (in place when it fits,
-    // appended otherwise), then the 12-byte index record.
-    void PatchIndexed(const TVerdataIndex &header, TStream &index, TStream &data);
 
     // Told for every entry after it was handled: applied or skipped, and the
     // path of its target file (the data file for indexed kinds; empty for a
     // kind the patch program does not know).
+    // Called once the whole payload is applied.
     std::function<void(const TVerdataIndex &header, bool applied, const QString &file)> OnEntry;
+    // Told when a journal of an interrupted run was played back.
+    std::function<void(const QString &text)> OnNotice;
 
     const QString &Directory() const { return m_directory; }
     // The path a client file name resolves to: the exact name when it
     // exists, else a file of that name in another letter case, else the exact name.
     QString ResolveClientFile(const char *name) const;
 
+    // Highest number of index records a patch may give the index file of
+    // `fileId` that now holds `records` records.
+    static qint64 RecordLimit(quint8 fileId, qint64 records);
+
 private:
-    TStream &Target(const char *name);
-    void PatchDirect(const TVerdataIndex &header, TStream &target);
+    // One write of the plan: `size` bytes of the payload from sourceOffset,
+    // or `bytes` when sourceOffset is -1, at `position` of target slot `target`.
+    struct TPlannedWrite
+    {
+        int target;
+        qint64 position;
+        qint64 sourceOffset;
+        qint64 size;
+        QByteArray bytes;
+    };
+    struct TPlannedEntry
+    {
+        std::vector<TPlannedWrite> writes;
+        bool applied = false;
+        QString file;
+    };
+
+    int Target(const char *name, const QString &entry);
+    void PlanIndexed(const TVerdataIndex &header, const QString &entry, TPlannedEntry &plan);
+    void PlanDirect(const TVerdataIndex &header, const QString &entry, TPlannedEntry &plan);
+    std::array<qint32, 3> CurrentRecord(int index, qint32 blockId);
+    void Execute(const std::vector<TPlannedEntry> &plan, TProgressCallback progress, void *userData, int count);
 
     TStream *m_source;
     bool m_ownsSource = false;
@@ -55,6 +94,11 @@ private:
     QString m_directory;
     static constexpr int TargetCount = 19;
     std::array<std::unique_ptr<TStream>, TargetCount> m_targets;
+    // Pre-flight state: each target's length before the run and as the
+    // writes planned so far leave it, and the index records planned so far.
+    std::array<qint64, TargetCount> m_oldLength{};
+    std::array<qint64, TargetCount> m_plannedLength{};
+    std::map<std::pair<int, qint32>, std::array<qint32, 3>> m_plannedRecords;
 };
 
 // Applies the payload of the patch program file at programPath to directory:
@@ -62,4 +106,11 @@ private:
 // over the block that lies between it and the trailer. A file without a
 // usable trailer raises EMulError naming it.
 void ApplyPatchProgram(const QString &programPath, const QString &directory, TSkerrow::TProgressCallback progress, void *userData,
-                       const std::function<void(const TVerdataIndex &, bool, const QString &)> &onEntry = {});
+                       const std::function<void(const TVerdataIndex &, bool, const QString &)> &onEntry = {},
+                       const std::function<void(const QString &)> &onNotice = {});
+
+// What the user is told when a run failed and its writes were undone.
+inline QString PatchNotAppliedText()
+{
+    return QStringLiteral("The patch was not applied; nothing was changed.");
+}

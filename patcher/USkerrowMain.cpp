@@ -127,12 +127,19 @@ void TfrmSkerrowMain::btnStartClick()
     btnStart->setEnabled(false);
     repaint();
     try {
-        ApplyPatchProgram(ProgramPath, dir, &TfrmSkerrowMain::progress, this);
-    } catch (const EMulError &e) {
-        // The entries before the failing one stay applied; say so, and let
-        // the user fix the cause (close the client, say) and start again.
-        lblInfo->setText(QStringLiteral("The patch was not applied completely."));
+        ApplyPatchProgram(ProgramPath, dir, &TfrmSkerrowMain::progress, this, {},
+                          [this](const QString &notice) { showMessage(QMessageBox::Information, QStringLiteral("Skerrow"), notice); });
+    } catch (const EPatchNotUndone &e) {
+        lblInfo->setText(QStringLiteral("The patch could not be undone."));
         showMessage(QMessageBox::Critical, QStringLiteral("Error"), e.message());
+        btnBrowse->setEnabled(true);
+        btnStart->setEnabled(true);
+        return;
+    } catch (const EMulError &e) {
+        // Every write was undone: the user can fix the cause (close the
+        // client, say) and start again.
+        lblInfo->setText(PatchNotAppliedText());
+        showMessage(QMessageBox::Critical, QStringLiteral("Error"), e.message() + QStringLiteral("\n\n") + PatchNotAppliedText());
         btnBrowse->setEnabled(true);
         btnStart->setEnabled(true);
         return;

@@ -25,21 +25,30 @@ int applyWithoutWindow(const QString &directory)
         return 2;
     }
     try {
-        ApplyPatchProgram(Platform::ExecutablePath(), directory, nullptr, nullptr,
-                          [](const TVerdataIndex &h, bool applied, const QString &file) {
-                              QString line = QStringLiteral("%1 kind=%2 block=%3")
-                                                 .arg(applied ? QStringLiteral("applied") : QStringLiteral("skipped"))
-                                                 .arg(h.FileID)
-                                                 .arg(h.BlockID);
-                              if (!file.isEmpty())
-                                  line += QStringLiteral(" file=") + file;
-                              if (!applied)
-                                  line += file.isEmpty() ? QStringLiteral(" (unknown kind)") : QStringLiteral(" (no data)");
-                              printLine(stdout, line);
-                              std::fflush(stdout);
-                          });
+        ApplyPatchProgram(
+            Platform::ExecutablePath(), directory, nullptr, nullptr,
+            [](const TVerdataIndex &h, bool applied, const QString &file) {
+                QString line = QStringLiteral("%1 kind=%2 block=%3")
+                                   .arg(applied ? QStringLiteral("applied") : QStringLiteral("skipped"))
+                                   .arg(h.FileID)
+                                   .arg(h.BlockID);
+                if (!file.isEmpty())
+                    line += QStringLiteral(" file=") + file;
+                if (!applied)
+                    line += file.isEmpty() ? QStringLiteral(" (unknown kind)") : QStringLiteral(" (no data)");
+                printLine(stdout, line);
+                std::fflush(stdout);
+            },
+            [](const QString &notice) {
+                printLine(stdout, notice);
+                std::fflush(stdout);
+            });
+    } catch (const EPatchNotUndone &e) {
+        printLine(stderr, QStringLiteral("skerrow: ") + e.message());
+        return 2;
     } catch (const EMulError &e) {
         printLine(stderr, QStringLiteral("skerrow: ") + e.message());
+        printLine(stderr, QStringLiteral("skerrow: ") + PatchNotAppliedText());
         return 2;
     }
     return 0;

@@ -2,6 +2,7 @@
 #include "UStaticsToVerdata.h"
 
 #include "UBinaryIO.h"
+#include "UMapFileCheck.h"
 #include "UMulError.h"
 #include "USaveFileStream.h"
 #include "UStream.h"
@@ -37,6 +38,8 @@ struct TStaticsPair
     {
         TFileStream s(staticsPath, TFileStream::Mode::ReadOnlyShared);
         TFileStream i(indexPath, TFileStream::Mode::ReadOnlyShared);
+        // An empty or foreign index would read as a facet without statics.
+        CheckStaticsIndex(i, s, std::nullopt);
         statics = s.readBytes(s.size());
         index = i.readBytes(i.size());
     }

@@ -2,6 +2,7 @@
 #include "UBufferedStreams.h"
 #include "UCreateMap.h"
 #include "ULandscape.h"
+#include "UMapCells.h"
 #include "UStaticsDefrag.h"
 #include "UStream.h"
 
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -267,5 +269,75 @@ void BM_ReadWholeFacet(benchmark::State &state)
     state.counters["blocks"] = 768.0 * 512 * 2;
 }
 BENCHMARK(BM_ReadWholeFacet)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The cells of a whole 2304 x 1600 facet as JSON, streamed from the map file
+// to /dev/null, against writing the same JSON bytes there in the same
+// pieces. Reported: the ratio and the memory the query added.
+void BM_MapCellsJson(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    TCreateMapOptions o;
+    o.Directory = dir.path();
+    o.Width = 2304;
+    o.Height = 1600;
+    o.Seed = 5;
+    const TCreateMapFiles files = GenerateMap(o);
+    std::FILE *null = std::fopen("/dev/null", "wb");
+    QByteArray json;
+    {
+        TFileStream map(files.Map, TFileStream::Mode::ReadOnlyShared);
+        WriteMapCellsJson(map, 288, 200, 0, 0, 2303, 1599, [&](const char *d, qsizetype n) { json.append(d, n); });
+    }
+    const QString target = dir.filePath(QStringLiteral("cells.json"));
+    double query = 0, baseline = 0, queryToFile = 0, baselineToFile = 0;
+    for (auto _ : state) {
+        auto t = Clock::now();
+        {
+            TFileStream map(files.Map, TFileStream::Mode::ReadOnlyShared);
+            WriteMapCellsJson(map, 288, 200, 0, 0, 2303, 1599, [&](const char *d, qsizetype n) { std::fwrite(d, 1, size_t(n), null); });
+        }
+        query += seconds(t);
+        t = Clock::now();
+        for (qsizetype at = 0; at < json.size(); at += 64 * 1024)
+            std::fwrite(json.constData() + at, 1, size_t(std::min<qsizetype>(64 * 1024, json.size() - at)), null);
+        baseline += seconds(t);
+        // The usual use: the answer redirected into a file.
+        t = Clock::now();
+        {
+            std::FILE *f = std::fopen(target.toLocal8Bit().constData(), "wb");
+            TFileStream map(files.Map, TFileStream::Mode::ReadOnlyShared);
+            WriteMapCellsJson(map, 288, 200, 0, 0, 2303, 1599, [&](const char *d, qsizetype n) { std::fwrite(d, 1, size_t(n), f); });
+            std::fclose(f);
+        }
+        queryToFile += seconds(t);
+        t = Clock::now();
+        {
+            std::FILE *f = std::fopen(target.toLocal8Bit().constData(), "wb");
+            for (qsizetype at = 0; at < json.size(); at += 64 * 1024)
+                std::fwrite(json.constData() + at, 1, size_t(std::min<qsizetype>(64 * 1024, json.size() - at)), f);
+            std::fclose(f);
+        }
+        baselineToFile += seconds(t);
+    }
+    // Memory, sampled in a run of its own so that sampling costs no time above.
+    long peak = 0;
+    {
+        const long base = residentKB();
+        int calls = 0;
+        TFileStream map(files.Map, TFileStream::Mode::ReadOnlyShared);
+        WriteMapCellsJson(map, 288, 200, 0, 0, 2303, 1599, [&](const char *d, qsizetype n) {
+            std::fwrite(d, 1, size_t(n), null);
+            if (++calls % 16 == 0)
+                peak = std::max(peak, residentKB() - base);
+        });
+    }
+    QFile::remove(target);
+    state.counters["ratio_to_writing_the_json_to_a_file"] = queryToFile / baselineToFile;
+    state.counters["ratio_to_writing_the_json_to_dev_null"] = query / baseline;
+    state.counters["us_per_cell"] = query * 1e6 / double(state.iterations()) / (2304.0 * 1600);
+    state.counters["json_MB"] = double(json.size()) / (1 << 20);
+    state.counters["rss_growth_MB"] = double(peak) / 1024;
+}
+BENCHMARK(BM_MapCellsJson)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -78,6 +78,11 @@ TEST_F(CliCore, FailuresUseTheDocumentedStatusesAndLeaveFilesAlone)
          {QStringLiteral("--readonly"), QStringLiteral("raw"), QStringLiteral("put"), idx, data, QStringLiteral("0"), file("in.bin")},
          2},
         {"missing data file", {QStringLiteral("raw"), QStringLiteral("defrag"), idx, file("nope.mul")}, 2},
+        {"Extra that does not fit 32 bits",
+         {QStringLiteral("raw"), QStringLiteral("put"), idx, data, QStringLiteral("0"), file("in.bin"), QStringLiteral("--extra"),
+          QStringLiteral("4294967296")},
+         1},
+        {"record past 2 GB", {QStringLiteral("raw"), QStringLiteral("put"), idx, data, QStringLiteral("178956970"), file("in.bin")}, 2},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -134,4 +139,21 @@ TEST_F(CliCore, SettingsSetGetDumpAndDelete)
     ASSERT_EQ(
         runCli({QStringLiteral("settings"), QStringLiteral("delete"), dat, QStringLiteral("frmMain"), QStringLiteral("left")}).exitCode, 0);
     EXPECT_EQ(runCli({QStringLiteral("settings"), QStringLiteral("dump"), dat}).json().array().size(), 2);
+}
+
+TEST_F(CliCore, ABrokenSettingsFileIsNamedWithTheOffsetOfTheBadRecord)
+{
+    const QString dat = file("broken.dat");
+    ASSERT_EQ(runCli({QStringLiteral("settings"), QStringLiteral("set"), dat, QStringLiteral("Paths"), QStringLiteral("ArtMul"),
+                      QStringLiteral("--string"), QStringLiteral("/c/Art.mul")})
+                  .exitCode,
+              0);
+    const qint64 firstRecord = readAll(dat).size();
+    writeAll(dat, readAll(dat) + QByteArray(100, '\x07'));
+    const CliResult r = runCli({QStringLiteral("settings"), QStringLiteral("dump"), dat});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_EQ(QString::fromLocal8Bit(r.err), QStringLiteral("tessarine-cli: %1: Invalid file format. (the record at offset %2 does not "
+                                                            "start with the marker 274)\n")
+                                                 .arg(dat)
+                                                 .arg(firstRecord));
 }

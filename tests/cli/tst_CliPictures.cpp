@@ -220,6 +220,60 @@ TEST_F(CliPictures, GumpsAndTextures)
     EXPECT_EQ(QImage(file("t.bmp")).pixel(127, 127), qRgb(0, 0, 248));
 }
 
+TEST_F(CliPictures, ABrokenPictureGivesOneLineOnStderr)
+{
+    // A PNG cut after its header chunk: the decoder's own complaints
+    // ("libpng error: ...", "qt.gui.imageio: ...") are not printed.
+    QImage picture(44, 44, QImage::Format_RGB32);
+    picture.fill(qRgb(1, 2, 3));
+    ASSERT_TRUE(picture.save(file("whole.png")));
+    writeAll(file("cut.png"), readAll(file("whole.png")).left(40));
+    QByteArray corrupt = readAll(file("whole.png"));
+    corrupt[corrupt.size() / 2] = char(corrupt[corrupt.size() / 2] ^ 0x55);
+    writeAll(file("corrupt.png"), corrupt);
+    const QByteArray artBefore = readAll(file("art.mul"));
+    for (const char *name : {"cut.png", "corrupt.png"}) {
+        SCOPED_TRACE(name);
+        const CliResult r = run(args("art import 1") << file(name));
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_EQ(r.err.count('\n'), 1) << r.err.toStdString();
+        EXPECT_TRUE(r.err.startsWith("tessarine-cli: Cannot read picture")) << r.err.toStdString();
+        EXPECT_EQ(readAll(file("art.mul")), artBefore);
+    }
+}
+
+TEST_F(CliPictures, StoresOutsideTheRangeChangeNothingAndGrownRecordsAreUnused)
+{
+    QImage picture(5, 3, QImage::Format_RGB32);
+    picture.fill(qRgb(8, 16, 24));
+    ASSERT_TRUE(picture.save(file("g.png")));
+    ASSERT_TRUE(picture.scaled(64, 64).save(file("t.png")));
+    const QStringList files = {"art.mul", "ArtIdx.MUL", "gumpart.mul", "gumpidx.mul", "texmaps.mul", "texidx.mul"};
+    auto snapshot = [&] {
+        QList<QByteArray> bytes;
+        for (const QString &f : files)
+            bytes << readAll(file(f.toLatin1().constData()));
+        return bytes;
+    };
+    const auto before = snapshot();
+    for (const char *command : {"art import 99999999", "art import 0x14000", "gump import 0x10000", "texture import 0x1000"}) {
+        SCOPED_TRACE(command);
+        const CliResult r = run(args(command) << file(QByteArray(command).startsWith("texture") ? "t.png" : "g.png"));
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_TRUE(r.err.toLower().contains("idx.mul")) << r.err.toStdString();
+        EXPECT_EQ(snapshot(), before);
+    }
+    // Clearing past the end does not grow the index either.
+    EXPECT_EQ(run(args("gump clear 0x30")).exitCode, 0);
+    EXPECT_EQ(snapshot(), before);
+
+    // An index grown by a store holds unused records: the list shows one new ID.
+    CliResult r = run(args("gump import 0x20") << file("g.png"));
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(run(args("gump list")).out, QByteArray("[0,32]\n"));
+    EXPECT_EQ(readAll(file("gumpidx.mul")).mid(2 * 12, 12), indexRecord(-1, 0, 0));
+}
+
 TEST_F(CliPictures, TileData)
 {
     CliResult r = run(args("tiledata get 1"));

@@ -67,6 +67,80 @@ TEST_F(PairFixture, StoreRuleInPlaceAppendAndClear)
         EXPECT_EQ(record(c.id), c.expectedRecord);
         EXPECT_EQ(p.Index()->cachedBytes(), readAll(idx));
     }
+    // The records an index grows by are unused, not empty used entries.
+    EXPECT_EQ(record(3), indexRecord(-1, 0, 0));
+}
+
+TEST_F(PairFixture, ClearingPastTheIndexEndDoesNotGrowIt)
+{
+    const QByteArray idxBefore = readAll(idx);
+    TRawIndexedProvider p(data, false, idx);
+    TRawBlock empty;
+    p.SetBlock(1000, &empty);
+    EXPECT_EQ(readAll(idx), idxBefore);
+    EXPECT_EQ(readAll(data), QByteArray("AAAABB"));
+}
+
+namespace {
+
+// An index/data pair kind whose IDs stop at 8.
+class TSmallProvider : public TRawIndexedProvider
+{
+public:
+    using TRawIndexedProvider::TRawIndexedProvider;
+    qint64 EntryLimit() override { return 8; }
+};
+
+// A memory stream that refuses every write after the first `allowed` ones.
+class TFailingStream : public TMemoryStream
+{
+public:
+    using TMemoryStream::TMemoryStream;
+    int allowed = 0;
+    qint64 write(const void *buffer, qint64 count) override
+    {
+        if (allowed-- <= 0)
+            throw EMulError(QStringLiteral("memory: disk full"));
+        return TMemoryStream::write(buffer, count);
+    }
+};
+
+} // namespace
+
+TEST_F(PairFixture, AStoreThatFailsChangesNoByte)
+{
+    // IDs outside the kind's range are refused before anything is written.
+    for (int id : {8, 99999999, -1}) {
+        SCOPED_TRACE(id);
+        TSmallProvider p(data, false, idx);
+        TRawBlock block("NEW");
+        block.ID = id;
+        EXPECT_THROW(p.SetBlock(id, &block), EMulError);
+        EXPECT_EQ(readAll(data), QByteArray("AAAABB"));
+        EXPECT_EQ(readAll(idx), indexRecord(0, 4, 7) + indexRecord(-1, 0, -1) + indexRecord(4, 2, 9));
+    }
+
+    // The index write fails after the data was written: appended bytes are
+    // cut off again, bytes written in place get their old value back.
+    struct Case
+    {
+        const char *what;
+        int id;
+        QByteArray bytes;
+    } cases[] = {{"appended", 2, "CCCC"}, {"in place", 0, "xy"}, {"growing the index", 6, "G"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QByteArray indexBytes = indexRecord(0, 4, 7) + indexRecord(-1, 0, -1) + indexRecord(4, 2, 9);
+        TMemoryStream dataStream(QByteArray("AAAABB"));
+        TFailingStream indexStream(indexBytes);
+        TRawIndexedProvider p(&dataStream, false, &indexStream);
+        TRawBlock block(c.bytes);
+        block.ID = c.id;
+        EXPECT_THROW(p.SetBlock(c.id, &block), EMulError);
+        EXPECT_EQ(dataStream.bytes(), QByteArray("AAAABB"));
+        EXPECT_EQ(indexStream.bytes(), indexBytes);
+        EXPECT_EQ(p.Index()->cachedBytes(), indexBytes);
+    }
 }
 
 TEST_F(PairFixture, ChangedBlockIsStoredBeforeListenersRunAndReadOnlyStoresNothing)

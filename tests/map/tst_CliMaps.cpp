@@ -3,13 +3,19 @@
 #include "TestFiles.h"
 #include "UDiffFile.h"
 
+#include <QFile>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
 
 using namespace MapFixture;
 using TestFiles::readAll;
@@ -113,6 +119,57 @@ TEST(CliMaps, CellsAndStaticsOfAFacet)
     EXPECT_TRUE(r.err.contains(f.map)) << r.err.toStdString();
 }
 
+TEST(CliMaps, CellsOfARectangleComeRowByRow)
+{
+    Facet f;
+    // Corners given in any order; rows top to bottom, x fastest, across block edges.
+    const CliRun r = cli(QStringList{QStringLiteral("map"), QStringLiteral("cells"), f.map, QStringLiteral("9"), QStringLiteral("8"),
+                                     QStringLiteral("6"), QStringLiteral("5")} +
+                         sizeArgs);
+    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    QByteArray expected = "[";
+    for (int y = 5; y <= 8; ++y)
+        for (int x = 6; x <= 9; ++x)
+            expected += QStringLiteral("%1{\"x\":%2,\"y\":%3,\"tile\":%4,\"z\":%5}")
+                            .arg(expected.size() > 1 ? QStringLiteral(",") : QString())
+                            .arg(x)
+                            .arg(y)
+                            .arg(x + 16 * y)
+                            .arg(x - y)
+                            .toLatin1();
+    EXPECT_EQ(r.out, expected + "]\n");
+}
+
+TEST(CliMaps, CellsOfALargeMapKeepTheirMemoryFlat)
+{
+    // 2048 x 1024 cells: two million cells, about 70 MB of JSON.
+    QTemporaryDir dir;
+    const QString map = dir.filePath(QStringLiteral("map9.mul"));
+    writeAll(map, mapBytes(256, 128, [](int x, int y) { return Cell{quint16((x * 7 + y) & 0x3FFF), qint8(y & 0x3F)}; }));
+    const QByteArray program = QByteArrayLiteral(TESS_CLI);
+    const QList<QByteArray> args = {program, "map",     "cells", map.toLocal8Bit(), "0",   "0", "2047",
+                                    "1023",  "--width", "2048",  "--height",        "1024"};
+    std::vector<char *> argv;
+    for (const QByteArray &a : args)
+        argv.push_back(const_cast<char *>(a.constData()));
+    argv.push_back(nullptr);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, STDOUT_FILENO);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    struct rusage usage = {};
+    ASSERT_EQ(::wait4(child, &status, 0, &usage), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    // Holding the cells (or the JSON) would take hundreds of megabytes.
+    EXPECT_LT(usage.ru_maxrss, 100 * 1024) << "peak memory in KiB";
+}
+
 TEST(CliMaps, DefragStatics)
 {
     Facet f;
@@ -126,6 +183,65 @@ TEST(CliMaps, DefragStatics)
     EXPECT_EQ(r.json().object(), (QJsonObject{{QStringLiteral("before"), 24}, {QStringLiteral("after"), 14}}));
     EXPECT_EQ(readAll(f.statics), staticRecord(0x30, 1, 0, 5, 2) + staticRecord(0x20, 0, 3, -4, 0));
     EXPECT_EQ(int32At(readAll(f.staidx), 24), 0);
+}
+
+TEST(CliMaps, DestructiveCommandsRefuseAnIndexThatDoesNotFit)
+{
+    struct Case
+    {
+        const char *what;
+        QByteArray index;
+        QStringList extra;
+        const char *message;
+    };
+    Statics outside(4);
+    outside.put(1, staticRecord(1, 0, 0, 0, 0));
+    QByteArray pointsOutside = outside.index;
+    pointsOutside.replace(12, 4, TestFiles::le32(1000));
+    const Case cases[] = {
+        {"empty index", {}, {}, "fit no map size"},
+        {"foreign index", QByteArray(36, '\0'), {}, "fit no map size"},
+        {"index not of the given size",
+         Statics(4).index,
+         {QStringLiteral("--width"), QStringLiteral("16"), QStringLiteral("--height"), QStringLiteral("8")},
+         "do not fit a map of 16 x 8 cells"},
+        {"record outside the statics file", pointsOutside, sizeArgs, "block 1 points at 7 bytes at offset 1000"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Facet f;
+        writeAll(f.staidx, c.index);
+        QFile::remove(f.map); // no map beside to tell the size
+        const QByteArray staticsBefore = readAll(f.statics);
+        const CliRun r = cli(QStringList{QStringLiteral("map"), QStringLiteral("defrag-statics"), f.staidx, f.statics} + c.extra);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_TRUE(r.err.contains(QString::fromLatin1(c.message))) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(f.staidx) && r.err.contains(f.statics)) << r.err.toStdString();
+        EXPECT_EQ(readAll(f.statics), staticsBefore);
+        EXPECT_EQ(readAll(f.staidx), c.index);
+    }
+
+    // With the map beside it, or --width/--height, the index is known.
+    Facet f;
+    EXPECT_EQ(cli({QStringLiteral("map"), QStringLiteral("defrag-statics"), f.staidx, f.statics}).status, 0);
+    Facet g;
+    QFile::remove(g.map);
+    EXPECT_EQ(cli(QStringList{QStringLiteral("map"), QStringLiteral("defrag-statics"), g.staidx, g.statics} + sizeArgs).status, 0);
+
+    // Applying diffs onto a facet whose index points outside its statics file.
+    Facet h;
+    writeAll(h.staidx, pointsOutside);
+    QTemporaryDir diffs;
+    writeAll(DiffFileName(TDiffFile::StaticsList, diffs.path(), 0), TestFiles::le32(1));
+    writeAll(DiffFileName(TDiffFile::StaticsIndex, diffs.path(), 0), indexRecord(0, 7));
+    writeAll(DiffFileName(TDiffFile::StaticsData, diffs.path(), 0), staticRecord(0x77, 2, 2, 1, 0));
+    const QByteArray staticsBefore = readAll(h.statics);
+    const CliRun r = cli(QStringList{QStringLiteral("map"), QStringLiteral("apply-diff")} + h.files() +
+                         QStringList{QStringLiteral("--statics-diff"), diffs.path() + QStringLiteral(":0")} + sizeArgs);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("offset 1000"))) << r.err.toStdString();
+    EXPECT_EQ(readAll(h.statics), staticsBefore);
+    EXPECT_EQ(readAll(h.staidx), pointsOutside);
 }
 
 TEST(CliMaps, ApplyDiff)

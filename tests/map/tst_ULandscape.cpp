@@ -364,6 +364,29 @@ TEST(Saving, MapAndStaticBlocks)
     EXPECT_EQ(w.map.bytes().mid(2 * 196, 4), QByteArray::fromHex("46332211")); // header as read
 }
 
+TEST(Saving, AnIndexThatDoesNotFitIsRefusedBeforeAnyWrite)
+{
+    Statics s(4);
+    s.put(0, staticRecord(1, 0, 0, 0, 0) + staticRecord(2, 1, 0, 0, 0));
+    s.put(1, staticRecord(3, 0, 0, 0, 0));
+    World w(2, 2, mapBytes(2, 2, flat), s);
+    w->GetMapCell(9, 1)->SetTileID(0x99);
+    w->DeleteStatic(w->GetStaticList(0, 0)->front());
+    // Another program cut the statics file under the record of block 0.
+    w.statics.setSize(7);
+    const QByteArray map = w.map.bytes(), index = w.index.bytes(), statics = w.statics.bytes();
+    try {
+        w->Save();
+        FAIL() << "saved";
+    } catch (const EMulError &e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("block 0 points at 14 bytes at offset 0"))) << e.message().toStdString();
+    }
+    EXPECT_EQ(w.map.bytes(), map);
+    EXPECT_EQ(w.index.bytes(), index);
+    EXPECT_EQ(w.statics.bytes(), statics);
+    EXPECT_TRUE(w->HasChanges());
+}
+
 TEST(Saving, MovedStaticLeavesBothBlocksClean)
 {
     Statics s(4);

@@ -10,10 +10,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QMap>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <unistd.h>
 
 using namespace TestFiles;
 using namespace VerdataFixtures;
@@ -154,7 +156,7 @@ TEST_F(EndToEnd, PatchProgramWritesEveryEntryIntoTheClient)
     EXPECT_EQ(readAll(tgt("artidx.mul")), withRecord(withRecord({}, 1, 0, 2024, 0), 0x4001, 2028, qint32(item.size()), 0));
     EXPECT_EQ(readAll(tgt("gumpart.mul")), pattern(30, 6) + gumpBytes);
     EXPECT_EQ(readAll(tgt("gumpidx.mul")),
-              index({{0, 30, 1}, {-1, 0, 0}, {-1, 0, 0}, {0, 0, 0}, {0, 0, 0}, {30, qint32(gumpBytes.size()), gumpExtra}}));
+              index({{0, 30, 1}, {-1, 0, 0}, {-1, 0, 0}, {-1, 0, 0}, {-1, 0, 0}, {30, qint32(gumpBytes.size()), gumpExtra}}));
     EXPECT_EQ(readAll(tgt("texmaps.mul")), tex);
     EXPECT_EQ(readAll(tgt("TEXIDX.MUL")), withRecord({}, 3, 0, 8192, 0));
     QByteArray tiles = pattern(1036288, 8);
@@ -163,33 +165,49 @@ TEST_F(EndToEnd, PatchProgramWritesEveryEntryIntoTheClient)
     EXPECT_EQ(readAll(tgt("tiledata.mul")), tiles);
 }
 
-TEST_F(EndToEnd, FailurePartWayKeepsEarlierEntriesAndStopsAtTheNamedFile)
+TEST_F(EndToEnd, AFailureLeavesEveryClientFileAsItWasAndSaysSo)
 {
     buildProgram();
+    auto snapshot = [&] {
+        QMap<QString, QByteArray> files;
+        for (const QString &f : QDir(target).entryList(QDir::Files | QDir::Hidden))
+            files.insert(f, readAll(target + u'/' + f));
+        return files;
+    };
 
-    // gumpart.mul missing: both art entries are in, nothing after them.
+    // gumpart.mul missing: the art entries before it are not applied either.
     makeTarget();
     QFile::remove(tgt("gumpart.mul"));
+    auto before = snapshot();
     ProcessResult apply = run(program, {QStringLiteral("--apply"), target});
     EXPECT_EQ(apply.status, 2);
     EXPECT_TRUE(apply.err.contains(tgt("gumpart.mul"))) << apply.err.toStdString();
-    EXPECT_EQ(readAll(tgt("art.mul")), land + pattern(2028, 5).mid(2024) + item);
-    EXPECT_EQ(readAll(tgt("gumpidx.mul")), index({{0, 30, 1}, {-1, 0, 0}, {-1, 0, 0}}));
-    EXPECT_EQ(readAll(tgt("texmaps.mul")), pattern(8192, 7));
-    EXPECT_EQ(readAll(tgt("tiledata.mul")), pattern(1036288, 8));
+    EXPECT_TRUE(apply.err.contains(QStringLiteral("The patch was not applied; nothing was changed."))) << apply.err.toStdString();
+    EXPECT_EQ(snapshot(), before);
 
-    // texmaps.mul held by another program: the gump is in, tile data is not.
+    // texmaps.mul held by another program.
     makeTarget();
+    before = snapshot();
     QFile held(tgt("texmaps.mul"));
     ASSERT_TRUE(held.open(QIODevice::ReadWrite));
     ASSERT_EQ(::flock(held.handle(), LOCK_EX | LOCK_NB), 0);
     apply = run(program, {QStringLiteral("--apply"), target});
     EXPECT_EQ(apply.status, 2);
     EXPECT_TRUE(apply.err.contains(tgt("texmaps.mul"))) << apply.err.toStdString();
-    EXPECT_EQ(readAll(tgt("gumpart.mul")), pattern(30, 6) + gumpBytes);
-    EXPECT_EQ(readAll(tgt("texmaps.mul")), pattern(8192, 7));
-    EXPECT_EQ(readAll(tgt("tiledata.mul")), pattern(1036288, 8));
+    EXPECT_EQ(snapshot(), before);
     held.close();
+
+    // A read-only target (permission bits bind everyone but root).
+    if (::geteuid() != 0) {
+        makeTarget();
+        QFile::setPermissions(tgt("tiledata.mul"), QFileDevice::ReadOwner);
+        before = snapshot();
+        apply = run(program, {QStringLiteral("--apply"), target});
+        EXPECT_EQ(apply.status, 2);
+        EXPECT_TRUE(apply.err.contains(tgt("tiledata.mul"))) << apply.err.toStdString();
+        EXPECT_EQ(snapshot(), before);
+        QFile::setPermissions(tgt("tiledata.mul"), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
 
     // No such directory: nothing to do, a clear failure.
     apply = run(program, {QStringLiteral("--apply"), dir.filePath(QStringLiteral("nowhere"))});
@@ -246,6 +264,8 @@ TEST_F(EndToEnd, CliMergeOptionsAndStaticsFollowTheLibrary)
     writeAll(dir.filePath(QStringLiteral("mod/staidx0.mul")), index({{0, 7, 0}}));
     writeAll(dir.filePath(QStringLiteral("orig_statics0.mul")), pattern(7, 2));
     writeAll(dir.filePath(QStringLiteral("orig_staidx0.mul")), index({{0, 7, 0}}));
+    writeAll(dir.filePath(QStringLiteral("mod/map0.mul")), QByteArray(196, '\0'));
+    writeAll(dir.filePath(QStringLiteral("orig_map0.mul")), QByteArray(196, '\0'));
     const ProcessResult r = run(QStringLiteral(TESS_CLI),
                                 {QStringLiteral("verdata"), QStringLiteral("from-statics"),
                                  dir.filePath(QStringLiteral("orig_statics0.mul")), dir.filePath(QStringLiteral("mod/statics0.mul")), out});

@@ -107,6 +107,8 @@ protected:
     {
         QDir(dir.path()).mkpath(sub);
         writeAll(dir.filePath(sub + QStringLiteral("/STAIDX0.MUL")), index(p.records));
+        // The map beside the index tells its size.
+        writeAll(dir.filePath(sub + QStringLiteral("/map0.mul")), QByteArray(qsizetype(p.records.size()) * 196, '\0'));
         return file(sub + QStringLiteral("/Statics0.mul"), p.statics);
     }
 };
@@ -166,7 +168,11 @@ TEST_F(StaticsTest, ErrorsNameTheProblemAndLeaveTheOutputAlone)
     };
     EXPECT_EQ(message(dir.filePath(QStringLiteral("none/statics0.mul")), o), QStringLiteral("The source file could not be found!"));
     EXPECT_EQ(message(o, dir.filePath(QStringLiteral("none/statics0.mul"))), QStringLiteral("The target file could not be found!"));
-    EXPECT_TRUE(message(o, broken).contains(broken + QStringLiteral(": block 0 points outside the file")));
+    EXPECT_TRUE(message(o, broken).contains(broken)) << message(o, broken).toStdString();
+    EXPECT_TRUE(message(o, broken).contains(QStringLiteral("block 0 points at 7 bytes at offset 3"))) << message(o, broken).toStdString();
+    // An empty index fits no map: refused, not read as a facet without statics.
+    const QString empty = pair(QStringLiteral("empty"), {{}, pattern(7, 1)});
+    EXPECT_TRUE(message(o, empty).contains(QStringLiteral("fit no map size"))) << message(o, empty).toStdString();
     QFile::remove(dir.filePath(QStringLiteral("orig/STAIDX0.MUL")));
     EXPECT_TRUE(message(o, broken).contains(QStringLiteral("orig/staidx0.mul"), Qt::CaseInsensitive));
     EXPECT_EQ(readAll(out()), QByteArray("previous"));

@@ -151,9 +151,14 @@ private slots:
         QCOMPARE(w.messages.size(), 1);
         QCOMPARE(w.messages[0].icon, QMessageBox::Critical);
         QVERIFY(w.messages[0].text.contains(client() + QStringLiteral("/gumpart.mul")));
+        QVERIFY(w.messages[0].text.contains(QStringLiteral("The patch was not applied; nothing was changed.")));
+        QCOMPARE(w.findChild<QLabel *>(QStringLiteral("lblInfo"))->text(),
+                 QStringLiteral("The patch was not applied; nothing was changed."));
         QVERIFY(w.isVisible());
         QVERIFY(w.btnStart->isEnabled());
-        QCOMPARE(readAll(client() + QStringLiteral("/artidx.mul")), index({{0, 3, 0}}));
+        // All or nothing: the art entry before the failing one is not applied either.
+        QCOMPARE(readAll(client() + QStringLiteral("/artidx.mul")), index({{-1, 0, 0}}));
+        QCOMPARE(readAll(client() + QStringLiteral("/art.mul")), QByteArray());
         QCOMPARE(readAll(client() + QStringLiteral("/gumpidx.mul")), index({{-1, 0, 0}}));
     }
 };

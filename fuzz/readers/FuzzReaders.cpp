@@ -1,0 +1,407 @@
+// The readers of outside input as fuzz entry points, and their seeds.
+#include "FuzzReaders.h"
+
+#include "DataFile.h"
+#include "UArt.h"
+#include "UDiffFile.h"
+#include "UGenericIndex.h"
+#include "UGump.h"
+#include "ULandscape.h"
+#include "ULocalization.h"
+#include "UMap.h"
+#include "UMulError.h"
+#include "UMultiMap.h"
+#include "URawProvider.h"
+#include "UStatics.h"
+#include "UStream.h"
+#include "UTexture.h"
+#include "UVerdata.h"
+#include "UVerdataEntries.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QImageReader>
+#include <QTemporaryDir>
+#include <QtEndian>
+#include <cstring>
+#include <memory>
+
+namespace FuzzReaders {
+
+namespace {
+
+// One temporary directory for the readers that take paths.
+QString scratch(const char *name)
+{
+    static QTemporaryDir dir;
+    return dir.filePath(QString::fromLatin1(name));
+}
+
+void putFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        f.write(bytes);
+}
+
+QByteArray le32(qint32 v)
+{
+    char b[4];
+    qToLittleEndian(v, b);
+    return QByteArray(b, 4);
+}
+
+// Splits an input into parts: a count byte of parts, then for each part but
+// the last a 16-bit length, then the parts one after another.
+QList<QByteArray> split(const QByteArray &input, int parts)
+{
+    QList<QByteArray> out;
+    qsizetype at = 0;
+    QList<qsizetype> lengths;
+    for (int i = 0; i + 1 < parts; ++i) {
+        if (at + 2 > input.size()) {
+            lengths << 0;
+            continue;
+        }
+        lengths << qsizetype(qFromLittleEndian<quint16>(input.constData() + at));
+        at += 2;
+    }
+    for (int i = 0; i < parts; ++i) {
+        const qsizetype n = i + 1 < parts ? std::min(lengths[i], std::max<qsizetype>(input.size() - at, 0)) : input.size() - at;
+        out << input.mid(at, std::max<qsizetype>(n, 0));
+        at += std::max<qsizetype>(n, 0);
+    }
+    return out;
+}
+
+QByteArray join(const QList<QByteArray> &parts)
+{
+    QByteArray out;
+    for (int i = 0; i + 1 < parts.size(); ++i) {
+        char b[2];
+        qToLittleEndian<quint16>(quint16(parts[i].size()), b);
+        out.append(b, 2);
+    }
+    for (const QByteArray &p : parts)
+        out += p;
+    return out;
+}
+
+class TFuzzTiles : public TLandscapeTiles
+{
+public:
+    void StaticTileInfo(int tileId, quint32 &flags, int &height) override
+    {
+        flags = quint32(tileId & 1);
+        height = tileId & 6;
+    }
+    quint16 RadarColor(int id) override { return quint16(id * 31); }
+};
+
+// ---- verdata: the block reader, then the editor's entry list on the same bytes.
+
+void runVerdata(const QByteArray &input)
+{
+    TMemoryStream stream(input);
+    const TVerdataHeaders headers = ReadVerdataHeaders(stream, 0, -1, QStringLiteral("fuzz"));
+    for (const auto &h : headers)
+        if (h->Lookup != -1) {
+            stream.seek(h->Lookup, TSeekOrigin::Begin);
+            stream.readBytes(h->Size);
+        }
+    const QString path = scratch("verdata.mul");
+    putFile(path, input);
+    TVerdataEntryList list;
+    list.Load(path);
+    list.Save(scratch("verdata-out.mul"));
+}
+
+QList<QByteArray> verdataSeeds()
+{
+    TArt art(nullptr, nullptr, atStatic);
+    art.Graphic = QImage(3, 4, QImage::Format_RGB555);
+    art.Graphic.fill(0x1234);
+    TGump gump(2, 3);
+    gump.Graphic.fill(0x0421);
+    TTexture texture(0);
+    texture.Graphic = QImage(64, 64, QImage::Format_RGB555);
+    texture.Graphic.fill(0x7C00);
+    TRawBlock tile(QByteArray(26, '\x05'));
+    TVerdataIndex h1, h2, h3, h4;
+    h1.FileID = 4;
+    h1.BlockID = 0x4001;
+    h2.FileID = 12;
+    h2.BlockID = 7;
+    h2.Extra = (3 << 16) | 2;
+    h3.FileID = 10;
+    h3.BlockID = 2;
+    h4.FileID = 30;
+    h4.BlockID = 9;
+    TMemoryStream out;
+    WriteVerdataBlock(out, {&h1, &h2, &h3, &h4}, {&art, &gump, &texture, &tile});
+    return {out.bytes(), le32(0)};
+}
+
+// ---- localization
+
+void runLocalization(const QByteArray &input)
+{
+    const TLocalizationFile file = decodeLocalization(input, QStringLiteral("fuzz"));
+    encodeLocalization(file.entries, QStringLiteral("fuzz"));
+}
+
+QList<QByteArray> localizationSeeds()
+{
+    const QList<TLocalizationEntry> entries = {
+        {500000, 0, QStringLiteral("abc")}, {1, 2, QStringLiteral("Grüße, ~1_NAME~")}, {3, 0, QString()}};
+    return {encodeLocalization(entries, QStringLiteral("seed")), encodeLocalization({}, QStringLiteral("seed"))};
+}
+
+// ---- multimap
+
+void runMultiMap(const QByteArray &input)
+{
+    // The picture is made before the runs are read: refuse what no client has.
+    if (input.size() >= 8 &&
+        qint64(qFromLittleEndian<qint32>(input.constData())) * qFromLittleEndian<qint32>(input.constData() + 4) > 1 << 22)
+        return;
+    TMemoryStream stream(input);
+    const TMultiMap map(stream);
+    TMemoryStream out;
+    map.write(out);
+}
+
+QList<QByteArray> multiMapSeeds()
+{
+    QImage picture = TMultiMap::createPicture(200, 3);
+    for (int x = 0; x < 200; x += 3)
+        picture.setPixel(x, x % 3, 1);
+    TMultiMap map;
+    map.setBitmap(picture);
+    TMemoryStream out;
+    map.write(out);
+    return {out.bytes()};
+}
+
+// ---- landscape: map blocks and statics read, drawn, edited and saved.
+
+struct TFacet
+{
+    int bw = 1, bh = 1;
+    QByteArray map, index, statics;
+};
+
+TFacet facetOf(const QByteArray &input)
+{
+    TFacet f;
+    if (!input.isEmpty()) {
+        f.bw = 1 + (quint8(input[0]) & 3);
+        f.bh = 1 + ((quint8(input[0]) >> 2) & 3);
+    }
+    const QList<QByteArray> parts = split(input.mid(1), 3);
+    f.map = parts[0];
+    f.index = parts[1];
+    f.statics = parts[2];
+    return f;
+}
+
+void runLandscape(const QByteArray &input)
+{
+    const TFacet f = facetOf(input);
+    TMemoryStream map(f.map), index(f.index), statics(f.statics);
+    TFuzzTiles tiles;
+    TLandscape l(&map, f.bw, f.bh, &tiles, &index, &statics);
+    for (int bx = 0; bx < f.bw; ++bx)
+        for (int by = 0; by < f.bh; ++by) {
+            l.GetRadarColors(bx, by, true, true, true);
+            l.GetMapBlock(bx, by, true);
+            l.GetStaticBlock(bx, by, true);
+        }
+    for (int x = 0; x < f.bw * 8; x += 3)
+        for (int y = 0; y < f.bh * 8; y += 5)
+            l.GetDrawList(x, y, 127, -128);
+    if (TMapCell *cell = l.GetMapCell(1, 1))
+        cell->SetZ(qint8(cell->Z() + 1));
+    if (auto *list = l.GetStaticList(2, 2); list && !list->empty())
+        l.ElevateStatic(list->front(), 9);
+    auto *added = new TStaticItem(0x30, 3, 3, 4, 1);
+    if (!l.AddStatic(added))
+        delete added;
+    l.Save();
+}
+
+QList<QByteArray> landscapeSeeds()
+{
+    // 2 x 1 blocks: hills on the map, two statics in block 0, none in block 1.
+    QByteArray map;
+    for (int bx = 0; bx < 2; ++bx) {
+        TMapBlock block(nullptr, qint16(bx), 0);
+        for (int i = 0; i < 64; ++i) {
+            block.Cells[size_t(i)].SetTileID(quint16(3 + i));
+            block.Cells[size_t(i)].SetZ(qint8(i % 9 - 4));
+        }
+        TMemoryStream s;
+        block.Write(s);
+        map += s.bytes();
+    }
+    TMemoryStream statics;
+    TStaticItem(0x10, 1, 2, 5, 0).Write(statics);
+    TStaticItem(0x11, 1, 2, -3, 7).Write(statics);
+    TMemoryStream index;
+    TGenericIndex used, unused;
+    used.Lookup = 0;
+    used.Size = 14;
+    unused.Lookup = -1;
+    used.Write(index);
+    unused.Write(index);
+    return {QByteArray(1, char(1)) + join({map, index.bytes(), statics.bytes()})};
+}
+
+// ---- diff sets: the five files of set 0 loaded into a small landscape and saved.
+
+void runDiffSet(const QByteArray &input)
+{
+    const QList<QByteArray> parts = split(input, 5);
+    const QString dir = scratch("diff");
+    QDir().mkpath(dir);
+    const TDiffFile files[] = {TDiffFile::MapList, TDiffFile::MapData, TDiffFile::StaticsList, TDiffFile::StaticsIndex,
+                               TDiffFile::StaticsData};
+    for (int i = 0; i < 5; ++i)
+        putFile(DiffFileName(files[i], dir, 0), parts[i]);
+    QByteArray mapBytes(4 * 196, '\0');
+    QByteArray indexBytes;
+    for (int n = 0; n < 4; ++n)
+        indexBytes += le32(-1) + le32(0) + le32(0);
+    TMemoryStream map(mapBytes), index(indexBytes), statics;
+    TFuzzTiles tiles;
+    TLandscape l(&map, 2, 2, &tiles, &index, &statics);
+    TDiffSet set;
+    set.MapDirectory = set.StaticsDirectory = dir;
+    LoadDiffSet(l, set);
+    l.Save();
+}
+
+QList<QByteArray> diffSetSeeds()
+{
+    TMemoryStream mapList, mapData, staticsList, staticsIndex, staticsData;
+    mapList.writeBytes(le32(3));
+    TMapBlock block(nullptr, 1, 1);
+    block.Cells[5].SetZ(20);
+    block.Write(mapData);
+    staticsList.writeBytes(le32(2));
+    TStaticItem(0x77, 10, 2, 1, 0).Write(staticsData);
+    TGenericIndex record;
+    record.Lookup = 0;
+    record.Size = 7;
+    record.Write(staticsIndex);
+    return {join({mapList.bytes(), mapData.bytes(), staticsList.bytes(), staticsIndex.bytes(), staticsData.bytes()})};
+}
+
+// ---- settings file
+
+void runSettings(const QByteArray &input)
+{
+    const QString path = scratch("settings.dat");
+    putFile(path, input);
+    TDataFile file(path);
+    file.Records();
+    file.ReadString(QStringLiteral("Paths"), QStringLiteral("ArtMul"));
+    file.ReadInteger(QStringLiteral("Window"), QStringLiteral("Left"), 0);
+    file.ReadPoint(QStringLiteral("Window"), QStringLiteral("Pos"), {});
+    file.WriteString(QStringLiteral("Paths"), QStringLiteral("ArtMul"), QStringLiteral("/c/art.mul"));
+    file.DeleteKey(QStringLiteral("Window"), QStringLiteral("Left"));
+}
+
+QList<QByteArray> settingsSeeds()
+{
+    const QString path = scratch("seed.dat");
+    QFile::remove(path);
+    {
+        TDataFile file(path);
+        file.WriteString(QStringLiteral("Paths"), QStringLiteral("ArtMul"), QStringLiteral("C:\\UO\\art.mul"));
+        file.WriteInteger(QStringLiteral("Window"), QStringLiteral("Left"), 12);
+        file.WriteBool(QStringLiteral("Options"), QStringLiteral("Flat"), true);
+        file.WritePoint(QStringLiteral("Window"), QStringLiteral("Pos"), {3, 4});
+    }
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    return {f.readAll()};
+}
+
+// ---- pictures as imported: decoded as the editors and the CLI decode them,
+// then encoded as art, gump and texture entries.
+
+void runPicture(const QByteArray &input)
+{
+    QBuffer buffer;
+    buffer.setData(input);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    // Decoders allocate the whole picture up front: keep fuzzing about the
+    // bytes, not about how much memory a header can ask for.
+    const QSize size = reader.size();
+    if (!size.isValid() || qint64(size.width()) * size.height() > 1 << 20)
+        return;
+    const QImage image = reader.read();
+    if (image.isNull())
+        return;
+    TMemoryStream out;
+    TArt art(nullptr, nullptr, image.size() == QSize(44, 44) ? atLand : atStatic);
+    art.Graphic = image;
+    art.Write(out);
+    TGump gump(0, 0);
+    gump.Graphic = image;
+    gump.Write(out);
+    TTexture texture(0);
+    texture.Graphic = image;
+    texture.Write(out);
+}
+
+QList<QByteArray> pictureSeeds()
+{
+    QImage image(44, 44, QImage::Format_RGB32);
+    for (int y = 0; y < 44; ++y)
+        for (int x = 0; x < 44; ++x)
+            image.setPixel(x, y, qRgb(x * 5, y * 5, (x + y) & 0xFF));
+    QList<QByteArray> seeds;
+    for (const char *format : {"png", "bmp"}) {
+        QBuffer b;
+        b.open(QIODevice::WriteOnly);
+        image.save(&b, format);
+        seeds << b.data();
+    }
+    return seeds;
+}
+
+} // namespace
+
+const QList<TReader> &Readers()
+{
+    static const QList<TReader> readers = {
+        {"verdata", runVerdata, verdataSeeds},    {"localization", runLocalization, localizationSeeds},
+        {"multimap", runMultiMap, multiMapSeeds}, {"landscape", runLandscape, landscapeSeeds},
+        {"diff_set", runDiffSet, diffSetSeeds},   {"settings", runSettings, settingsSeeds},
+        {"picture", runPicture, pictureSeeds},
+    };
+    return readers;
+}
+
+const TReader *Find(const char *name)
+{
+    for (const TReader &r : Readers())
+        if (std::strcmp(r.Name, name) == 0)
+            return &r;
+    return nullptr;
+}
+
+void RunOne(const TReader &reader, const uint8_t *data, size_t size)
+{
+    try {
+        reader.Run(QByteArray(reinterpret_cast<const char *>(data), qsizetype(size)));
+    } catch (const EMulError &) {
+    }
+}
+
+} // namespace FuzzReaders

@@ -1,0 +1,298 @@
+// Writers killed with SIGKILL at many points: the files read back exactly as
+// before or exactly as after, never mixed; a patch run reads back as before.
+#include "KillSwitch.h"
+#include "TestFiles.h"
+#include "UBufferedStreams.h"
+#include "UCreateMap.h"
+#include "ULocalization.h"
+#include "UMultiMap.h"
+#include "URawProvider.h"
+#include "USkerrow.h"
+#include "USkerrowJournal.h"
+#include "UStaticsDefrag.h"
+#include "UStream.h"
+#include "UVerdata.h"
+#include "UVerdataMerge.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtEndian>
+#include <cstdio>
+#include <gtest/gtest.h>
+
+using namespace TestFiles;
+using namespace KillSwitch;
+
+namespace {
+
+// Enough points to hit every phase of the writers; each costs a fork.
+constexpr int MostKillPoints = 32;
+
+QByteArray pattern(int n, int seed)
+{
+    QByteArray b(n, '\0');
+    for (int i = 0; i < n; ++i)
+        b[i] = char((seed + i * 7) & 0xFF);
+    return b;
+}
+
+QByteArray record(qint32 lookup, qint32 size, qint32 extra = 0)
+{
+    return indexRecord(lookup, size, extra);
+}
+
+// One sweep: `prepare` writes the before-state into a fresh directory,
+// `operation` changes it, `check` judges the directory after a kill. The
+// operation is first run to its end to count its calls and to learn the after-state.
+struct Sweep
+{
+    const char *name;
+    std::function<void(const QString &dir)> prepare;
+    std::function<void(const QString &dir)> operation;
+    // Returns an empty string when the state is acceptable.
+    std::function<QString(const QString &dir, const QMap<QString, QByteArray> &before, const QMap<QString, QByteArray> &after)> check;
+};
+
+void runSweep(const Sweep &s)
+{
+    QTemporaryDir root;
+    const QString full = root.filePath(QStringLiteral("full"));
+    QDir().mkpath(full);
+    s.prepare(full);
+    const auto before = Snapshot(full);
+    const long total = RunChild([&] { s.operation(full); }, -1);
+    ASSERT_GT(total, 0) << s.name;
+    const auto after = Snapshot(full);
+    ASSERT_NE(before, after) << s.name << ": the operation changed nothing";
+
+    const QList<long> points = KillPoints(total, MostKillPoints);
+    int killed = 0;
+    for (long k : points) {
+        const QString dir = root.filePath(QStringLiteral("k%1").arg(k));
+        QDir().mkpath(dir);
+        s.prepare(dir);
+        if (RunChild([&] { s.operation(dir); }, k) == -1)
+            ++killed;
+        const QString problem = s.check(dir, before, after);
+        EXPECT_TRUE(problem.isEmpty()) << s.name << " killed after call " << k << " of " << total << ": " << problem.toStdString();
+        QDir(dir).removeRecursively();
+    }
+    std::printf("kill sweep %s: %ld file-changing calls, %d kill points, %d killed\n", s.name, total, int(points.size()), killed);
+    EXPECT_GT(killed, 0) << s.name;
+}
+
+// Each file exactly as before or exactly as after (temporary files aside).
+QString wholeFiles(const QString &dir, const QMap<QString, QByteArray> &before, const QMap<QString, QByteArray> &after,
+                   const QStringList &names)
+{
+    const auto now = Snapshot(dir);
+    for (const QString &n : names) {
+        const bool wasBefore = now.value(n) == before.value(n) && now.contains(n) == before.contains(n);
+        const bool isAfter = now.value(n) == after.value(n) && now.contains(n) == after.contains(n);
+        if (!wasBefore && !isAfter)
+            return QStringLiteral("%1 is neither as before nor as after (%2 bytes)").arg(n).arg(now.value(n).size());
+    }
+    return {};
+}
+
+// Every used entry of an index/data pair with its bytes.
+QMap<int, QByteArray> entries(const QString &idx, const QString &data)
+{
+    QMap<int, QByteArray> out;
+    TRawIndexedProvider p(data, true, idx);
+    for (int id = 0; id < p.IndexCount(); ++id) {
+        if (!p.Exists(id))
+            continue;
+        std::unique_ptr<TMulBlock> b(p.GetBlock(id));
+        b->ClearEvents();
+        out.insert(id, static_cast<TRawBlock *>(b.get())->Bytes);
+    }
+    return out;
+}
+
+QString sameEntries(const QString &dir, const QMap<int, QByteArray> &expected, const char *idx, const char *data)
+{
+    try {
+        const auto now = entries(QDir(dir).filePath(QString::fromLatin1(idx)), QDir(dir).filePath(QString::fromLatin1(data)));
+        if (now != expected)
+            return QStringLiteral("the entries read back differently");
+    } catch (const std::exception &e) {
+        return QString::fromUtf8(e.what());
+    }
+    return {};
+}
+
+} // namespace
+
+TEST(KillSweeps, WholeFileWritersLeaveTheOldOrTheNewFile)
+{
+    runSweep({"localization",
+              [](const QString &dir) {
+                  writeAll(dir + QStringLiteral("/cliloc.enu"), encodeLocalization({{1, 0, QStringLiteral("old")}}, QStringLiteral("old")));
+              },
+              [](const QString &dir) {
+                  QList<TLocalizationEntry> list;
+                  for (int i = 0; i < 2000; ++i)
+                      list.append({i, quint8(i & 1), QStringLiteral("entry %1").arg(i)});
+                  saveLocalizationFile(dir + QStringLiteral("/cliloc.enu"), list);
+              },
+              [](const QString &dir, const auto &before, const auto &after) {
+                  return wholeFiles(dir, before, after, {QStringLiteral("cliloc.enu")});
+              }});
+
+    runSweep({"multimap",
+              [](const QString &dir) { writeAll(dir + QStringLiteral("/multimap.rle"), le32(1) + le32(1) + QByteArray(1, '\x81')); },
+              [](const QString &dir) {
+                  QImage picture = TMultiMap::createPicture(300, 200);
+                  for (int y = 0; y < 200; ++y)
+                      for (int x = 0; x < 300; x += 1 + y % 5)
+                          picture.setPixel(x, y, 1);
+                  TMultiMap map;
+                  map.setBitmap(picture);
+                  map.saveToFile(dir + QStringLiteral("/multimap.rle"));
+              },
+              [](const QString &dir, const auto &before, const auto &after) {
+                  return wholeFiles(dir, before, after, {QStringLiteral("multimap.rle")});
+              }});
+
+    runSweep({"verdata merge",
+              [](const QString &dir) {
+                  TMemoryStream a, b;
+                  std::vector<std::unique_ptr<TVerdataIndex>> headers;
+                  std::vector<std::unique_ptr<TRawBlock>> blocks;
+                  std::vector<TVerdataIndex *> ha, hb;
+                  std::vector<const TMulBlock *> ba, bb;
+                  for (int i = 0; i < 300; ++i) {
+                      headers.push_back(std::make_unique<TVerdataIndex>());
+                      headers.back()->FileID = quint8(i % 2 ? 4 : 12);
+                      headers.back()->BlockID = i;
+                      blocks.push_back(std::make_unique<TRawBlock>(pattern(50 + i % 17, i)));
+                      (i < 150 ? ha : hb).push_back(headers.back().get());
+                      (i < 150 ? ba : bb).push_back(blocks.back().get());
+                  }
+                  WriteVerdataBlock(a, ha, ba);
+                  WriteVerdataBlock(b, hb, bb);
+                  writeAll(dir + QStringLiteral("/a.mul"), a.bytes());
+                  writeAll(dir + QStringLiteral("/b.mul"), b.bytes());
+                  writeAll(dir + QStringLiteral("/verdata.mul"), QByteArray("old merge"));
+              },
+              [](const QString &dir) {
+                  MergeVerdata({dir + QStringLiteral("/b.mul"), dir + QStringLiteral("/a.mul")}, dir + QStringLiteral("/verdata.mul"));
+              },
+              [](const QString &dir, const auto &before, const auto &after) {
+                  return wholeFiles(dir, before, after, {QStringLiteral("verdata.mul")});
+              }});
+
+    runSweep({"map generation",
+              [](const QString &dir) {
+                  for (const char *n : {"/map2.mul", "/staidx2.mul", "/statics2.mul"})
+                      writeAll(dir + QString::fromLatin1(n), QByteArray("old"));
+              },
+              [](const QString &dir) {
+                  TCreateMapOptions o;
+                  o.Directory = dir;
+                  o.Width = 128;
+                  o.Height = 64;
+                  o.Suffix = 2;
+                  o.Seed = 9;
+                  GenerateMap(o);
+              },
+              [](const QString &dir, const auto &before, const auto &after) {
+                  return wholeFiles(dir, before, after,
+                                    {QStringLiteral("map2.mul"), QStringLiteral("staidx2.mul"), QStringLiteral("statics2.mul")});
+              }});
+}
+
+TEST(KillSweeps, DefragmentsKeepEveryEntryReadable)
+{
+    // 60 entries with gaps between them and a shared run, some unused.
+    auto preparePair = [](const QString &dir, const char *idx, const char *data, int itemSize) {
+        QByteArray index, bytes = pattern(10, 99);
+        for (int id = 0; id < 60; ++id) {
+            if (id % 7 == 3) {
+                index += record(-1, 0);
+                continue;
+            }
+            const int n = itemSize * (1 + id % 4);
+            index += record(qint32(bytes.size()), n, id);
+            bytes += pattern(n, id) + pattern(5, 1);
+        }
+        index.replace(12 * 59, 12, index.mid(12 * 1, 12)); // entry 59 shares entry 1's run
+        writeAll(dir + u'/' + QLatin1String(idx), index);
+        writeAll(dir + u'/' + QLatin1String(data), bytes);
+    };
+
+    QTemporaryDir reference;
+    preparePair(reference.path(), "soundidx.mul", "sound.mul", 11);
+    const auto soundEntries = entries(reference.filePath(QStringLiteral("soundidx.mul")), reference.filePath(QStringLiteral("sound.mul")));
+    runSweep({"raw defragment", [&](const QString &dir) { preparePair(dir, "soundidx.mul", "sound.mul", 11); },
+              [](const QString &dir) {
+                  TRawIndexedProvider p(dir + QStringLiteral("/sound.mul"), false, dir + QStringLiteral("/soundidx.mul"));
+                  p.Defragment();
+              },
+              [&](const QString &dir, const auto &, const auto &) { return sameEntries(dir, soundEntries, "soundidx.mul", "sound.mul"); }});
+
+    preparePair(reference.path(), "staidx0.mul", "statics0.mul", 7);
+    const auto staticsEntries =
+        entries(reference.filePath(QStringLiteral("staidx0.mul")), reference.filePath(QStringLiteral("statics0.mul")));
+    runSweep(
+        {"statics defragment", [&](const QString &dir) { preparePair(dir, "staidx0.mul", "statics0.mul", 7); },
+         [](const QString &dir) {
+             TBufferedReader index(new TFileStream(dir + QStringLiteral("/staidx0.mul"), TFileStream::Mode::ReadWriteShared), true);
+             TFileStream statics(dir + QStringLiteral("/statics0.mul"), TFileStream::Mode::ReadWriteShared);
+             DefragmentStatics(index, statics);
+         },
+         [&](const QString &dir, const auto &, const auto &) { return sameEntries(dir, staticsEntries, "staidx0.mul", "statics0.mul"); }});
+}
+
+TEST(KillSweeps, AKilledPatchRunIsUndoneByTheJournal)
+{
+    QByteArray payload;
+    {
+        std::vector<std::unique_ptr<TVerdataIndex>> headers;
+        std::vector<std::unique_ptr<TRawBlock>> blocks;
+        std::vector<TVerdataIndex *> h;
+        std::vector<const TMulBlock *> b;
+        auto add = [&](quint8 kind, qint32 block, const QByteArray &bytes) {
+            headers.push_back(std::make_unique<TVerdataIndex>());
+            headers.back()->FileID = kind;
+            headers.back()->BlockID = block;
+            blocks.push_back(std::make_unique<TRawBlock>(bytes));
+            h.push_back(headers.back().get());
+            b.push_back(blocks.back().get());
+        };
+        for (int i = 0; i < 6; ++i) {
+            add(4, i * 5, pattern(20 + i * 9, i));    // art: in place, appended, index grown
+            add(30, 0x4000 + i, pattern(37, 50 + i)); // tile data, in place
+        }
+        TMemoryStream out;
+        WriteVerdataBlock(out, h, b);
+        payload = out.bytes();
+    }
+    auto prepare = [&](const QString &dir) {
+        QByteArray index, art;
+        for (int id = 0; id < 20; ++id) {
+            index += record(qint32(art.size()), 40, 0);
+            art += pattern(40, id + 100);
+        }
+        writeAll(dir + QStringLiteral("/artidx.mul"), index);
+        writeAll(dir + QStringLiteral("/art.mul"), art);
+        writeAll(dir + QStringLiteral("/tiledata.mul"), pattern(428036 + 16 * 37, 3));
+        writeAll(dir + QStringLiteral("/Patch.exe"), pattern(500, 1) + payload + le32(500));
+    };
+    auto apply = [](const QString &dir) { ApplyPatchProgram(dir + QStringLiteral("/Patch.exe"), dir, nullptr, nullptr); };
+    runSweep({"patch application", prepare, apply, [&](const QString &dir, const auto &before, const auto &after) {
+                  const auto now = Snapshot(dir);
+                  if (now == after)
+                      return QString();
+                  // The next start plays the journal back first.
+                  try {
+                      TPatchJournal::Recover(dir);
+                  } catch (const std::exception &e) {
+                      return QString::fromUtf8(e.what());
+                  }
+                  return Snapshot(dir) == before ? QString()
+                                                 : QStringLiteral("the client files differ from before after playing back the journal");
+              }});
+}
