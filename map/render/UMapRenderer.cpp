@@ -177,7 +177,7 @@ void TMapRenderer::drawLand(TMapCell *cell, int sx, int sy)
 void TMapRenderer::drawStatic(TStaticItem *item, int sx, int sy, const TViewState &view)
 {
     // Statics past the last tile data record have no picture to draw.
-    if (item->TileID() >= 0x4000)
+    if (!m_images.HasStaticTile(item->TileID()))
         return;
     if (item->Selected() && view.HideSelected)
         return;

@@ -57,9 +57,15 @@ public:
     bool PartialHue(int staticTile) override
     {
         TTileDataProvider *tiles = manager() ? manager()->TileDataProvider() : nullptr;
-        if (!tiles || staticTile < 0 || staticTile >= TTileDataProvider::StaticCount)
+        if (!tiles || staticTile < 0 || staticTile >= tiles->StaticTileCount())
             return false;
         return tiles->StaticTiles(staticTile)->Flags & TileDataFlag::PartialHue;
+    }
+
+    bool HasStaticTile(int staticTile) override
+    {
+        TTileDataProvider *tiles = manager() ? manager()->TileDataProvider() : nullptr;
+        return tiles && staticTile >= 0 && staticTile < tiles->StaticTileCount();
     }
 
     bool HasHue(int hue) override

@@ -22,6 +22,9 @@ public:
     virtual bool PartialHue(int staticTile) = 0;
     // Whether hue index hue exists.
     virtual bool HasHue(int hue) = 0;
+    // Whether the static tile has a tile data record: classic files hold
+    // 0x4000 statics, newer ones as many as the file has groups for.
+    virtual bool HasStaticTile(int staticTile) { return staticTile >= 0 && staticTile < 0x4000; }
 };
 
 // ITileImages over the providers of a provider manager, looked up on every
