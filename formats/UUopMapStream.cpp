@@ -111,3 +111,22 @@ void TUopMapStream::setSize(qint64 size)
     if (size != m_size)
         throw EMulError(QStringLiteral("%1: the map in a UOP container keeps its size of %2 bytes").arg(m_name).arg(m_size));
 }
+
+bool IsUopMapFile(const QString &path, int *facet)
+{
+    TUopKind kind = TUopKind::Art;
+    int n = 0;
+    if (!UopKindFromFileName(path, kind, n) || kind != TUopKind::Map)
+        return false;
+    if (facet)
+        *facet = n;
+    return true;
+}
+
+std::unique_ptr<TStream> OpenMapFile(const QString &path, bool write, qint64 mapSize)
+{
+    int facet = 0;
+    if (IsUopMapFile(path, &facet))
+        return std::make_unique<TUopMapStream>(path, facet, !write, mapSize);
+    return std::make_unique<TFileStream>(path, write ? TFileStream::Mode::ReadWriteShared : TFileStream::Mode::ReadOnlyShared);
+}

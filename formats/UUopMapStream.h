@@ -46,3 +46,9 @@ private:
     qint64 m_size = 0;
     qint64 m_pos = 0;
 };
+
+// True for a map container's file name (map{N}LegacyMUL.uop, any letter case).
+bool IsUopMapFile(const QString &path, int *facet = nullptr);
+// A map file as the landscape reads it: a container through TUopMapStream
+// (its facet from its name), any other file as it is.
+std::unique_ptr<TStream> OpenMapFile(const QString &path, bool write, qint64 mapSize = -1);

@@ -6,6 +6,8 @@
 #include "UStream.h"
 
 #include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
 #include <QtEndian>
 #include <algorithm>
 #include <zlib.h>
@@ -511,4 +513,41 @@ TUopGumpProvider::TUopGumpProvider(const QString &path, bool readOnly)
 void TUopGumpProvider::Defragment(const TMulProgressEvent &)
 {
     throw EMulError(QStringLiteral("%1: defragmenting a UOP container is not supported yet; nothing was changed").arg(Store->Name()));
+}
+
+// ---- choosing between a pair and a container
+
+QString UopStandingInForPair(const QString &dataPath, const QString &indexPath, TUopKind kind)
+{
+    const auto isFile = [](const QString &p) { return !p.isEmpty() && QFileInfo(p).isFile(); };
+    if (isFile(dataPath) && isFile(indexPath))
+        return {};
+    const QString name = kind == TUopKind::Art ? QStringLiteral("artLegacyMUL.uop") : QStringLiteral("gumpartLegacyMUL.uop");
+    for (const QString &p : {dataPath, indexPath}) {
+        if (p.isEmpty())
+            continue;
+        const QDir dir = QFileInfo(p).absoluteDir();
+        if (isFile(dir.filePath(name)))
+            return dir.filePath(name);
+        for (const QString &entry : dir.entryList(QDir::Files))
+            if (entry.compare(name, Qt::CaseInsensitive) == 0)
+                return dir.filePath(entry);
+    }
+    return {};
+}
+
+std::unique_ptr<TArtProvider> OpenArtFiles(const QString &dataPath, const QString &indexPath, bool readOnly)
+{
+    const QString uop = UopStandingInForPair(dataPath, indexPath, TUopKind::Art);
+    if (!uop.isEmpty())
+        return std::make_unique<TUopArtProvider>(uop, readOnly);
+    return std::make_unique<TArtProvider>(dataPath, readOnly, indexPath);
+}
+
+std::unique_ptr<TGumpProvider> OpenGumpFiles(const QString &dataPath, const QString &indexPath, bool readOnly)
+{
+    const QString uop = UopStandingInForPair(dataPath, indexPath, TUopKind::Gump);
+    if (!uop.isEmpty())
+        return std::make_unique<TUopGumpProvider>(uop, readOnly);
+    return std::make_unique<TGumpProvider>(dataPath, readOnly, indexPath);
 }

@@ -112,3 +112,13 @@ public:
     TUopGumpProvider(const QString &path, bool readOnly);
     void Defragment(const TMulProgressEvent &progress = {}) override;
 };
+
+// The client directory rule: the index/data pair when both its files exist,
+// otherwise the container of that kind (artLegacyMUL.uop or
+// gumpartLegacyMUL.uop, letter case ignored) in the folder of the pair's
+// paths. Empty when the pair is complete or no container is there.
+QString UopStandingInForPair(const QString &dataPath, const QString &indexPath, TUopKind kind);
+// A provider over whichever of the two the rule picks; over the pair (and
+// its error naming the missing file) when neither is there.
+std::unique_ptr<TArtProvider> OpenArtFiles(const QString &dataPath, const QString &indexPath, bool readOnly);
+std::unique_ptr<TGumpProvider> OpenGumpFiles(const QString &dataPath, const QString &indexPath, bool readOnly);
