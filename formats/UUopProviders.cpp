@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QtEndian>
 #include <algorithm>
+#include <limits>
 #include <zlib.h>
 
 namespace {
@@ -245,6 +246,9 @@ TUopIndexStore::TUopIndexStore(const QString &path, TUopKind kind, bool readOnly
         if (item.Size > 0)
             m_byLookup[item.Lookup] = n;
     }
+    // Index records hold 32-bit positions.
+    if (m_viewEnd > std::numeric_limits<qint32>::max())
+        throw EMulError(QStringLiteral("%1: the entries unpack to %2 bytes, more than the 2 GiB an index can address").arg(path).arg(m_viewEnd));
     m_index = std::make_unique<TUopIndexView>(*this);
     m_data = std::make_unique<TUopDataView>(*this);
 }
