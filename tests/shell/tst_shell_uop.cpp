@@ -6,11 +6,15 @@
 #include "UMain.h"
 #include "UMulFilesModel.h"
 #include "UMulManager.h"
+#include "UOptions.h"
 #include "UUopPairs.h"
 #include "UUopProviders.h"
 #include "UWindowing.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -99,6 +103,20 @@ private slots:
         QCOMPARE(fromContainers.LandArt, fromPairs.LandArt);
         QCOMPARE(fromContainers.StaticArt, fromPairs.StaticArt);
         QCOMPARE(fromContainers.Gumps, fromPairs.Gumps);
+
+        // The Options dialog says which files are in use, and follows the paths as they are edited.
+        {
+            TDataFile settings(uopDir.filePath(QStringLiteral("tessarine.dat")));
+            TfrmOptions options(&settings);
+            auto *note = options.findChild<QLabel *>(QStringLiteral("lblClientFormat"));
+            QVERIFY(note);
+            QCOMPARE(note->text(), QStringLiteral("Art: artLegacyMUL.uop (UOP container); Gumps: gumpartLegacyMUL.uop (UOP container)"));
+            options.PathEdit(QStringLiteral("ArtMul"))->setText(pairPaths[QStringLiteral("ArtMul")]);
+            options.PathEdit(QStringLiteral("ArtIdxMul"))->setText(pairPaths[QStringLiteral("ArtIdxMul")]);
+            QVERIFY2(note->text().startsWith(QStringLiteral("Art: ") + QFileInfo(pairPaths[QStringLiteral("ArtMul")]).fileName() +
+                                             QStringLiteral(" and ")),
+                     qPrintable(note->text()));
+        }
 
         // Neither pair nor container: the usual warning.
         QVERIFY(QFile::remove(uopDir.filePath(QStringLiteral("artLegacyMUL.uop"))));
