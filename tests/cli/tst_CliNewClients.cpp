@@ -288,6 +288,15 @@ TEST(CliUop, ClientWithContainersWorksAsWithThePairs)
         ASSERT_EQ(on(containers, {k, QStringLiteral("export"), id, containers.filePath("a.png")}).exitCode, 0);
         EXPECT_EQ(readAll(containers.filePath("a.png")), readAll(pairs.filePath("a.png")));
     }
+    // Verdata built from a container's entries equals verdata built from the pair's (gumps: art
+    // Extra is not held by the container).
+    const QStringList items = {QStringLiteral("gump:1"), QStringLiteral("gump:0x10")};
+    ASSERT_EQ(on(pairs, QStringList{QStringLiteral("verdata"), QStringLiteral("build"), pairs.filePath("v.mul")} + items).exitCode, 0);
+    const CliResult built =
+        on(containers, QStringList{QStringLiteral("verdata"), QStringLiteral("build"), containers.filePath("v.mul")} + items);
+    ASSERT_EQ(built.exitCode, 0) << built.err.toStdString();
+    EXPECT_EQ(readAll(containers.filePath("v.mul")), readAll(pairs.filePath("v.mul")));
+
     // Storing into the containers: an imported gump and static art read back.
     const CliResult imported =
         on(containers, {QStringLiteral("gump"), QStringLiteral("import"), QStringLiteral("1"), pairs.filePath("a.png")});
