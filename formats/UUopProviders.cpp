@@ -152,10 +152,13 @@ public:
     {
         if (m_store.m_readOnly)
             throw EMulError(QStringLiteral("%1: the container is open read-only").arg(m_store.Name()));
-        if (m_store.m_pending.isEmpty())
+        // A run that does not continue the collected one starts a new entry:
+        // bytes left over from a store that failed before its record must
+        // not be taken for the next one.
+        if (m_store.m_pending.isEmpty() || m_store.m_pendingStart + m_store.m_pending.size() != m_pos) {
+            m_store.m_pending.clear();
             m_store.m_pendingStart = m_pos;
-        else if (m_store.m_pendingStart + m_store.m_pending.size() != m_pos)
-            throw EMulError(QStringLiteral("%1: an entry's bytes must be written in one run").arg(m_store.Name()));
+        }
         m_store.m_pending.append(static_cast<const char *>(buffer), qsizetype(count));
         m_pos += count;
         return count;
@@ -248,7 +251,8 @@ TUopIndexStore::TUopIndexStore(const QString &path, TUopKind kind, bool readOnly
     }
     // Index records hold 32-bit positions.
     if (m_viewEnd > std::numeric_limits<qint32>::max())
-        throw EMulError(QStringLiteral("%1: the entries unpack to %2 bytes, more than the 2 GiB an index can address").arg(path).arg(m_viewEnd));
+        throw EMulError(
+            QStringLiteral("%1: the entries unpack to %2 bytes, more than the 2 GiB an index can address").arg(path).arg(m_viewEnd));
     m_index = std::make_unique<TUopIndexView>(*this);
     m_data = std::make_unique<TUopDataView>(*this);
 }
