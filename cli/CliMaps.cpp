@@ -13,6 +13,7 @@
 #include "URadarProvider.h"
 #include "UStaticsDefrag.h"
 #include "UStream.h"
+#include "UUopMapStream.h"
 
 #include <QFileInfo>
 #include <QImage>
@@ -35,15 +36,19 @@ struct MapSize
 // facets of the same length).
 MapSize mapSize(const CliContext &ctx, const QString &file, int bytesPerBlock)
 {
-    const qint64 length = QFileInfo(file).size();
+    qint64 length = QFileInfo(file).size();
     if (!QFileInfo(file).isFile())
         throw EMulError(QStringLiteral("Cannot open file \"%1\": no such file").arg(file));
+    // A map container: the length of the map it presents.
+    const bool uop = bytesPerBlock == 196 && IsUopMapFile(file);
     if (ctx.hasValue(QStringLiteral("--width")) || ctx.hasValue(QStringLiteral("--height"))) {
         const qint64 w = ctx.numberOption(QStringLiteral("--width"), 0);
         const qint64 h = ctx.numberOption(QStringLiteral("--height"), 0);
         if (w <= 0 || h <= 0 || w % 8 || h % 8 || w > 0x7FFF || h > 0x7FFF)
             throw CliUsageError(QStringLiteral("--width and --height must both be given as positive multiples of 8 up to 32760"));
         const MapSize s{int(w / 8), int(h / 8)};
+        if (uop)
+            length = OpenMapFile(file, false, qint64(s.bw) * s.bh * bytesPerBlock)->size();
         if (qint64(s.bw) * s.bh * bytesPerBlock != length)
             throw EMulError(QStringLiteral("%1: %2 bytes do not match a map of %3 x %4 cells (%5 bytes expected)")
                                 .arg(file)
@@ -53,6 +58,8 @@ MapSize mapSize(const CliContext &ctx, const QString &file, int bytesPerBlock)
                                 .arg(qint64(s.bw) * s.bh * bytesPerBlock));
         return s;
     }
+    if (uop)
+        length = OpenMapFile(file, false)->size();
     const QList<QSize> fits = FacetSizesFor(length, bytesPerBlock, file);
     if (fits.size() != 1)
         throw CliUsageError(QStringLiteral("%1: the size of the map cannot be told from the file's %2 bytes; give --width and --height")
@@ -93,7 +100,7 @@ TFileStream::Mode mode(bool write)
 // The three files of a facet opened as the map editor opens them.
 struct OpenMap
 {
-    std::unique_ptr<TFileStream> map;
+    std::unique_ptr<TStream> map;
     std::unique_ptr<TBufferedReader> staIdx;
     std::unique_ptr<TFileStream> statics;
     std::unique_ptr<TLandscape> landscape;
@@ -103,7 +110,7 @@ struct OpenMap
     {
         const MapSize s = mapSize(ctx, mapPath, 196);
         checkLength(staIdxPath, s, 12);
-        map = std::make_unique<TFileStream>(mapPath, mode(write));
+        map = OpenMapFile(mapPath, write, qint64(s.bw) * s.bh * 196);
         staIdx = std::make_unique<TBufferedReader>(new TFileStream(staIdxPath, mode(write)), true);
         statics = std::make_unique<TFileStream>(staticsPath, mode(write));
         if (write)
@@ -155,9 +162,9 @@ int mapCells(CliContext &ctx)
     for (qint64 v : {y1, y2})
         if (v < 0 || v >= s.bh * 8)
             throw EMulError(QStringLiteral("%1: y %2 lies outside the map (0 .. %3)").arg(path).arg(v).arg(s.bh * 8 - 1));
-    TFileStream map(path, TFileStream::Mode::ReadOnlyShared);
+    const std::unique_ptr<TStream> map = OpenMapFile(path, false, qint64(s.bw) * s.bh * 196);
     // Streamed: a whole facet is hundreds of megabytes of JSON.
-    WriteMapCellsJson(map, s.bw, s.bh, int(x1), int(y1), int(x2), int(y2),
+    WriteMapCellsJson(*map, s.bw, s.bh, int(x1), int(y1), int(x2), int(y2),
                       [](const char *data, qsizetype size) { std::fwrite(data, 1, size_t(size), stdout); });
     std::fputs("\n", stdout);
     std::fflush(stdout);

@@ -9,6 +9,7 @@
 #include "URadarProvider.h"
 #include "UTexmapProvider.h"
 #include "UTileDataProvider.h"
+#include "UUopProviders.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -18,6 +19,7 @@
 #include <QtEndian>
 #include <limits>
 #include <memory>
+#include <type_traits>
 
 namespace {
 
@@ -45,9 +47,16 @@ const PictureSet kArt{QStringLiteral("art"), QStringLiteral("ArtMul"), QStringLi
 const PictureSet kGump{QStringLiteral("gump"), QStringLiteral("GumpArtMul"), QStringLiteral("GumpIdxMul")};
 const PictureSet kTexture{QStringLiteral("texture"), QStringLiteral("TexMapsMul"), QStringLiteral("TexIdxMul")};
 
+// Art and gumps follow the client directory rule: the pair, else the UOP container.
 template <class Provider> std::unique_ptr<Provider> openSet(const CliContext &ctx, const PictureSet &set, bool write)
 {
-    return std::make_unique<Provider>(ctx.clientFile(set.dataKey), write ? ctx.readOnly : true, ctx.clientFile(set.indexKey));
+    const bool readOnly = write ? ctx.readOnly : true;
+    if constexpr (std::is_same_v<Provider, TArtProvider>)
+        return OpenArtFiles(ctx.clientFile(set.dataKey), ctx.clientFile(set.indexKey), readOnly);
+    else if constexpr (std::is_same_v<Provider, TGumpProvider>)
+        return OpenGumpFiles(ctx.clientFile(set.dataKey), ctx.clientFile(set.indexKey), readOnly);
+    else
+        return std::make_unique<Provider>(ctx.clientFile(set.dataKey), readOnly, ctx.clientFile(set.indexKey));
 }
 
 int entryId(const CliContext &ctx, int i)
@@ -116,10 +125,22 @@ int listSet(CliContext &ctx, const PictureSet &set)
 {
     ctx.requireArgs(0, 0);
     const QString path = ctx.clientFile(set.indexKey);
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        throw EMulError(QStringLiteral("Cannot open file \"%1\": %2").arg(path, f.errorString()));
-    const QByteArray bytes = f.readAll();
+    QByteArray bytes;
+    if (&set == &kArt || &set == &kGump) {
+        // A UOP client: the records of the container's index view.
+        const QString uop = UopStandingInForPair(ctx.clientFile(set.dataKey), path, &set == &kArt ? TUopKind::Art : TUopKind::Gump);
+        if (!uop.isEmpty())
+            bytes = (&set == &kArt ? static_cast<std::unique_ptr<TIndexedMulProvider>>(openSet<TArtProvider>(ctx, set, false))
+                                   : static_cast<std::unique_ptr<TIndexedMulProvider>>(openSet<TGumpProvider>(ctx, set, false)))
+                        ->Index()
+                        ->cachedBytes();
+    }
+    if (bytes.isEmpty()) {
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly))
+            throw EMulError(QStringLiteral("Cannot open file \"%1\": %2").arg(path, f.errorString()));
+        bytes = f.readAll();
+    }
     QJsonArray out;
     for (qsizetype at = 0; at + 4 <= bytes.size(); at += TGenericIndex::RecordSize)
         if (qFromLittleEndian<qint32>(bytes.constData() + at) != -1)

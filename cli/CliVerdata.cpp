@@ -9,6 +9,7 @@
 #include "UStream.h"
 #include "UTexmapProvider.h"
 #include "UTileDataProvider.h"
+#include "UUopProviders.h"
 #include "UVerdataEntries.h"
 #include "UVerdataMerge.h"
 
@@ -41,11 +42,11 @@ void selectFromClient(CliContext &ctx, const QString &item, TSelectedItem &selec
         throw CliUsageError(QStringLiteral("\"%1\" is not KIND:ID (art, gump, texture or tiledata)").arg(item));
     const QString kind = item.left(colon);
     const qint64 id = CliContext::parseNumber(item.mid(colon + 1));
-    const auto takeIndexed = [&](TIndexedMulProvider &provider, const QString &idxKey, qint64 count) {
+    const auto takeIndexed = [&](TIndexedMulProvider &provider, qint64 count) {
         const qint64 maxId = count - 1;
         if (id < 0 || id > maxId)
             throw EMulError(QStringLiteral("%1: ID %2 is out of range (0 to %3)").arg(item).arg(id).arg(maxId));
-        const QString idxPath = ctx.clientFile(idxKey);
+        const QString idxPath = provider.Index()->name();
         if (qint64(id + 1) * 12 > provider.Index()->size() || !provider.Exists(int(id)))
             throw EMulError(QStringLiteral("%1: entry %2 is unused").arg(idxPath).arg(id));
         TMulBlock *block = nullptr;
@@ -57,14 +58,14 @@ void selectFromClient(CliContext &ctx, const QString &item, TSelectedItem &selec
         selected.Block = block;
     };
     if (kind == QStringLiteral("art")) {
-        TArtProvider p(ctx.clientFile(QStringLiteral("ArtMul")), true, ctx.clientFile(QStringLiteral("ArtIdxMul")));
-        takeIndexed(p, QStringLiteral("ArtIdxMul"), p.EntryCount());
+        const auto p = OpenArtFiles(ctx.clientFile(QStringLiteral("ArtMul")), ctx.clientFile(QStringLiteral("ArtIdxMul")), true);
+        takeIndexed(*p, p->EntryCount());
     } else if (kind == QStringLiteral("gump")) {
-        TGumpProvider p(ctx.clientFile(QStringLiteral("GumpArtMul")), true, ctx.clientFile(QStringLiteral("GumpIdxMul")));
-        takeIndexed(p, QStringLiteral("GumpIdxMul"), p.EntryCount());
+        const auto p = OpenGumpFiles(ctx.clientFile(QStringLiteral("GumpArtMul")), ctx.clientFile(QStringLiteral("GumpIdxMul")), true);
+        takeIndexed(*p, p->EntryCount());
     } else if (kind == QStringLiteral("texture")) {
         TTexmapProvider p(ctx.clientFile(QStringLiteral("TexMapsMul")), true, ctx.clientFile(QStringLiteral("TexIdxMul")));
-        takeIndexed(p, QStringLiteral("TexIdxMul"), p.EntryCount());
+        takeIndexed(p, p.EntryCount());
     } else if (kind == QStringLiteral("tiledata")) {
         const auto p = OpenTileData(ctx, false);
         if (p->IsWide())

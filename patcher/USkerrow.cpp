@@ -15,6 +15,19 @@
 
 namespace {
 
+// The containers newer clients keep in place of these files; verdata
+// positions are index/data positions and mean nothing inside them.
+struct TUopStandIn
+{
+    const char *File;
+    const char *Container;
+};
+const TUopStandIn uopStandIns[] = {{"art.mul", "artLegacyMUL.uop"},
+                                   {"artidx.mul", "artLegacyMUL.uop"},
+                                   {"gumpart.mul", "gumpartLegacyMUL.uop"},
+                                   {"gumpidx.mul", "gumpartLegacyMUL.uop"},
+                                   {"map0.mul", "map0LegacyMUL.uop"}};
+
 // The files a patch can touch, one stream slot each.
 const char *const targetNames[] = {"map0.mul",     "staidx0.mul", "statics0.mul", "artidx.mul",   "art.mul",     "anim.idx",    "anim.mul",
                                    "soundidx.mul", "sound.mul",   "texidx.mul",   "texmaps.mul",  "gumpidx.mul", "gumpart.mul", "multi.idx",
@@ -123,6 +136,25 @@ void TSkerrow::Apply(TProgressCallback progress, void *userData)
     for (qint32 i = 0; i < count; ++i)
         headers.push_back(std::make_unique<TVerdataIndex>(table));
     ValidateVerdataHeaders(headers, payloadLength, context);
+
+    // A client that holds a container instead of a file the patch writes is
+    // refused before anything is written.
+    for (const auto &h : headers) {
+        const TVerdataKind *kind = FindVerdataKind(h->FileID);
+        if (!kind || (!kind->Indexed() && h->Lookup == -1))
+            continue;
+        for (const char *file : {kind->IndexFile, kind->DataFile}) {
+            for (const TUopStandIn &u : uopStandIns) {
+                if (!file || std::strcmp(file, u.File) != 0 || QFileInfo::exists(ResolveClientFile(file)))
+                    continue;
+                if (QFileInfo::exists(ResolveClientFile(u.Container)))
+                    throw EMulError(
+                        QStringLiteral("%1: the client uses UOP files; verdata does not apply to them (%2 is missing, %3 "
+                                       "is there); nothing was written")
+                            .arg(QDir::toNativeSeparators(m_directory), QString::fromLatin1(file), QString::fromLatin1(u.Container)));
+            }
+        }
+    }
 
     // Tile data entries are classic records at classic positions: written into
     // a newer client's file they would land across its records.

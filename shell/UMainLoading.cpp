@@ -17,6 +17,7 @@
 #include "UTexmapProvider.h"
 #include "UTexture.h"
 #include "UTileDataProvider.h"
+#include "UUopProviders.h"
 #include "UWindowing.h"
 
 #include <QCoreApplication>
@@ -184,13 +185,16 @@ void TfrmMain::LoadProviders()
     SetStatus(QStringLiteral("Loading Art.mul ..."));
     QString indexPath = path(u"ArtIdxMul");
     QString dataPath = path(u"ArtMul");
-    if (CheckFiles(dataPath, QStringLiteral("Art.mul"), QStringLiteral("ArtIdx.mul"), indexPath))
+    // A client without the pair may hold the container (artLegacyMUL.uop) instead.
+    if (!UopStandingInForPair(dataPath, indexPath, TUopKind::Art).isEmpty() ||
+        CheckFiles(dataPath, QStringLiteral("Art.mul"), QStringLiteral("ArtIdx.mul"), indexPath))
         LoadArt(dataPath, indexPath);
 
     SetStatus(QStringLiteral("Loading GumpArt.mul ..."));
     indexPath = path(u"GumpIdxMul");
     dataPath = path(u"GumpArtMul");
-    if (CheckFiles(dataPath, QStringLiteral("GumpArt.mul"), QStringLiteral("GumpIdx.mul"), indexPath))
+    if (!UopStandingInForPair(dataPath, indexPath, TUopKind::Gump).isEmpty() ||
+        CheckFiles(dataPath, QStringLiteral("GumpArt.mul"), QStringLiteral("GumpIdx.mul"), indexPath))
         LoadGumps(dataPath, indexPath);
 
     SetStatus(QStringLiteral("Loading TexMaps.mul ..."));
@@ -220,7 +224,7 @@ void TfrmMain::LoadProviders()
 
 void TfrmMain::LoadArt(const QString &dataPath, const QString &indexPath)
 {
-    auto *provider = new TArtProvider(dataPath, readOnly(), indexPath);
+    auto *provider = OpenArtFiles(dataPath, indexPath, readOnly()).release();
     MulManager->SetArtProvider(provider);
     provider->RegisterOnChangeEvent(TMulBlockEvent(this, &TfrmMain::OnBlockChanged));
 
@@ -254,7 +258,7 @@ void TfrmMain::LoadArt(const QString &dataPath, const QString &indexPath)
 
 void TfrmMain::LoadGumps(const QString &dataPath, const QString &indexPath)
 {
-    auto *provider = new TGumpProvider(dataPath, readOnly(), indexPath);
+    auto *provider = OpenGumpFiles(dataPath, indexPath, readOnly()).release();
     MulManager->SetGumpProvider(provider);
     provider->RegisterOnChangeEvent(TMulBlockEvent(this, &TfrmMain::OnBlockChanged));
 

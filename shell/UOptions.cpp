@@ -4,9 +4,11 @@
 #include "DataFile.h"
 #include "UPathEdit.h"
 #include "UPaths.h"
+#include "UUopProviders.h"
 #include "UWindowing.h"
 
 #include <QComboBox>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -97,6 +99,11 @@ void TfrmOptions::createGui()
     layoutRow->addWidget(lblTiledataLayout);
     layoutRow->addWidget(cbTiledataLayout, 1);
     pageLayout->addLayout(layoutRow);
+    // Which files art and gumps come from: the pair, or the UOP container standing in for it.
+    auto *lblClientFormat = new QLabel(nbpGeneralPaths);
+    lblClientFormat->setObjectName(QStringLiteral("lblClientFormat"));
+    lblClientFormat->setWordWrap(true);
+    pageLayout->addWidget(lblClientFormat);
     nbOptions->addWidget(nbpGeneralPaths);
 
     auto *btnOk = new QPushButton(QStringLiteral("O&K"), this);
@@ -146,6 +153,22 @@ void TfrmOptions::fillPaths()
         vleGeneralPaths->setCellWidget(row, 1, cell);
         m_edits.append(edit);
     }
+    auto *note = findChild<QLabel *>(QStringLiteral("lblClientFormat"));
+    const auto showFormat = [this, note] {
+        const auto source = [this](const QString &caption, const QString &dataKey, const QString &indexKey, TUopKind kind) {
+            const QString data = PathEdit(dataKey)->text(), index = PathEdit(indexKey)->text();
+            const QString uop = UopStandingInForPair(data, index, kind);
+            if (!uop.isEmpty())
+                return QStringLiteral("%1: %2 (UOP container)").arg(caption, QFileInfo(uop).fileName());
+            return QStringLiteral("%1: %2 and %3").arg(caption, QFileInfo(data).fileName(), QFileInfo(index).fileName());
+        };
+        note->setText(source(QStringLiteral("Art"), QStringLiteral("ArtMul"), QStringLiteral("ArtIdxMul"), TUopKind::Art) +
+                      QStringLiteral("; ") +
+                      source(QStringLiteral("Gumps"), QStringLiteral("GumpArtMul"), QStringLiteral("GumpIdxMul"), TUopKind::Gump));
+    };
+    for (QLineEdit *edit : std::as_const(m_edits))
+        connect(edit, &QLineEdit::textChanged, note, showFormat);
+    showFormat();
 }
 
 QLineEdit *TfrmOptions::PathEdit(const QString &key) const

@@ -266,3 +266,54 @@ TEST(CliUop, DemoWithContainersHoldsTheSameEntriesAsThePairs)
     for (const char *same : {"tiledata.mul", "radarcol.mul", "staidx0.mul", "statics0.mul", "texmaps.mul", "verdata.mul"})
         EXPECT_EQ(readAll(in(containers, same)), readAll(in(pairs, same))) << same;
 }
+
+TEST(CliUop, ClientWithContainersWorksAsWithThePairs)
+{
+    QTemporaryDir pairs, containers;
+    ASSERT_EQ(runCli({QStringLiteral("demo"), pairs.path()}).exitCode, 0);
+    ASSERT_EQ(runCli({QStringLiteral("demo"), containers.path(), QStringLiteral("--uop")}).exitCode, 0);
+    const auto on = [](const QTemporaryDir &d, QStringList args) {
+        args.prepend(d.path());
+        args.prepend(QStringLiteral("--client"));
+        return runCli(args);
+    };
+    for (const char *kind : {"art", "gump"}) {
+        SCOPED_TRACE(kind);
+        const QString k = QString::fromLatin1(kind);
+        const CliResult a = on(pairs, {k, QStringLiteral("list")}), b = on(containers, {k, QStringLiteral("list")});
+        ASSERT_EQ(b.exitCode, 0) << b.err.toStdString();
+        EXPECT_EQ(b.out, a.out);
+        const QString id = k == QStringLiteral("art") ? QStringLiteral("0x4001") : QStringLiteral("1");
+        ASSERT_EQ(on(pairs, {k, QStringLiteral("export"), id, pairs.filePath("a.png")}).exitCode, 0);
+        ASSERT_EQ(on(containers, {k, QStringLiteral("export"), id, containers.filePath("a.png")}).exitCode, 0);
+        EXPECT_EQ(readAll(containers.filePath("a.png")), readAll(pairs.filePath("a.png")));
+    }
+    // Verdata built from a container's entries equals verdata built from the pair's (gumps: art
+    // Extra is not held by the container).
+    const QStringList items = {QStringLiteral("gump:1"), QStringLiteral("gump:0x10")};
+    ASSERT_EQ(on(pairs, QStringList{QStringLiteral("verdata"), QStringLiteral("build"), pairs.filePath("v.mul")} + items).exitCode, 0);
+    const CliResult built =
+        on(containers, QStringList{QStringLiteral("verdata"), QStringLiteral("build"), containers.filePath("v.mul")} + items);
+    ASSERT_EQ(built.exitCode, 0) << built.err.toStdString();
+    EXPECT_EQ(readAll(containers.filePath("v.mul")), readAll(pairs.filePath("v.mul")));
+
+    // Storing into the containers: an imported gump and static art read back.
+    const CliResult imported =
+        on(containers, {QStringLiteral("gump"), QStringLiteral("import"), QStringLiteral("1"), pairs.filePath("a.png")});
+    ASSERT_EQ(imported.exitCode, 0) << imported.err.toStdString();
+    ASSERT_EQ(
+        on(containers, {QStringLiteral("gump"), QStringLiteral("export"), QStringLiteral("1"), containers.filePath("b.png")}).exitCode, 0);
+    EXPECT_EQ(readAll(containers.filePath("b.png")), readAll(pairs.filePath("a.png")));
+    EXPECT_EQ(on(containers, {QStringLiteral("gump"), QStringLiteral("list")}).out,
+              on(pairs, {QStringLiteral("gump"), QStringLiteral("list")}).out);
+
+    // The map container reads the same cells as the classic map file.
+    const QStringList area = {QStringLiteral("100"),     QStringLiteral("100"), QStringLiteral("120"),      QStringLiteral("104"),
+                              QStringLiteral("--width"), QStringLiteral("512"), QStringLiteral("--height"), QStringLiteral("512")};
+    const CliResult classic = runCli(QStringList{QStringLiteral("map"), QStringLiteral("cells"), pairs.filePath("map0.mul")} + area);
+    const CliResult uop =
+        runCli(QStringList{QStringLiteral("map"), QStringLiteral("cells"), containers.filePath("map0LegacyMUL.uop")} + area);
+    ASSERT_EQ(uop.exitCode, 0) << uop.err.toStdString();
+    EXPECT_EQ(uop.out, classic.out);
+    EXPECT_EQ(uop.json().array().size(), 21 * 5);
+}

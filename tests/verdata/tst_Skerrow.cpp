@@ -292,3 +292,28 @@ TEST_F(SkerrowTest, TileDataEntriesAreRefusedForANewerClientsFile)
     EXPECT_FALSE(IsWideTileDataLength(1036288));
     EXPECT_FALSE(IsWideTileDataLength(428300));
 }
+
+TEST_F(SkerrowTest, AClientWithUopContainersIsRefusedBeforeAnyWrite)
+{
+    // Art held in a container; tile data classic. The tile data entry comes
+    // first in the payload and must not be written either.
+    put("tiledata.mul", QByteArray(1036288, '\0'));
+    put("ArtLegacyMUL.uop", QByteArray("MYP\0", 4));
+    const QByteArray payload = block({{30, 0x4005, pattern(37, 1)}, {4, 0, pattern(8, 50), 7}});
+    try {
+        apply(payload);
+        ADD_FAILURE() << "verdata was applied to a client with UOP files";
+    } catch (const EMulError &e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("the client uses UOP files; verdata does not apply to them")))
+            << e.message().toStdString();
+    }
+    EXPECT_EQ(get("tiledata.mul"), QByteArray(1036288, '\0'));
+    EXPECT_FALSE(QFileInfo::exists(path("art.mul")));
+    EXPECT_FALSE(QFileInfo::exists(path("artidx.mul")));
+
+    // With the pair present as well, the pair is patched as always.
+    put("artidx.mul", index({{0, 8, 100}}));
+    put("art.mul", pattern(8, 0));
+    EXPECT_EQ(apply(payload).size(), 2);
+    EXPECT_EQ(get("art.mul"), pattern(8, 50));
+}

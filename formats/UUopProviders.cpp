@@ -1,0 +1,561 @@
+// The index and data views over a UOP container, and the providers built on them.
+#include "UUopProviders.h"
+
+#include "UEntryCounts.h"
+#include "UMulError.h"
+#include "UStream.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QtEndian>
+#include <algorithm>
+#include <limits>
+#include <zlib.h>
+
+namespace {
+
+// The highest numbers a container entry may have (as unpack accepts them).
+constexpr int MaxArtNumber = 0x14000;
+constexpr int MaxGumpNumber = 0x20000;
+constexpr int GumpPrefix = 8; // int32 width, int32 height
+constexpr int CompressionLevel = 7;
+
+QByteArray le16(quint16 v)
+{
+    QByteArray b(2, '\0');
+    qToLittleEndian<quint16>(v, b.data());
+    return b;
+}
+
+QByteArray le32(quint32 v)
+{
+    QByteArray b(4, '\0');
+    qToLittleEndian<quint32>(v, b.data());
+    return b;
+}
+
+QByteArray le64(quint64 v)
+{
+    QByteArray b(8, '\0');
+    qToLittleEndian<quint64>(v, b.data());
+    return b;
+}
+
+quint32 adler(const QByteArray &b)
+{
+    return quint32(adler32(adler32(0, nullptr, 0), reinterpret_cast<const Bytef *>(b.constData()), uInt(b.size())));
+}
+
+// Windows FILETIME units (100 ns since 1601), as the client's own tools stamp entries.
+qint64 timeStampNow()
+{
+    return QDateTime::currentMSecsSinceEpoch() * 10000 + 116444736000000000LL;
+}
+
+} // namespace
+
+// ---- the two views
+
+class TUopIndexView : public TStream
+{
+public:
+    explicit TUopIndexView(TUopIndexStore &store)
+        : m_store(store)
+        , m_records(store.indexRecords())
+    {
+    }
+
+    qint64 read(void *buffer, qint64 count) override
+    {
+        const qint64 n = std::clamp<qint64>(m_records.size() - m_pos, 0, count);
+        if (n > 0)
+            memcpy(buffer, m_records.constData() + m_pos, size_t(n));
+        m_pos += n;
+        return n;
+    }
+
+    // Only whole records are written (TGenericIndex::Write); each one commits
+    // the entry, and the memory copy follows only once the container has it.
+    qint64 write(const void *buffer, qint64 count) override
+    {
+        if (m_pos % TGenericIndex::RecordSize != 0 || count % TGenericIndex::RecordSize != 0)
+            throw EMulError(QStringLiteral("%1: the index of a UOP container is written in whole records only").arg(m_store.Name()));
+        const auto *p = static_cast<const char *>(buffer);
+        for (qint64 at = 0; at < count; at += TGenericIndex::RecordSize) {
+            const int id = int((m_pos + at) / TGenericIndex::RecordSize);
+            m_store.commit(id, qFromLittleEndian<qint32>(p + at), qFromLittleEndian<qint32>(p + at + 4),
+                           qFromLittleEndian<qint32>(p + at + 8));
+            const qint64 end = qint64(id + 1) * TGenericIndex::RecordSize;
+            if (m_records.size() < end)
+                m_records.append(QByteArray(end - m_records.size(), char(0xFF)));
+            memcpy(m_records.data() + end - TGenericIndex::RecordSize, p + at, TGenericIndex::RecordSize);
+        }
+        m_pos += count;
+        return count;
+    }
+
+    qint64 seek(qint64 offset, TSeekOrigin origin) override
+    {
+        const qint64 base = origin == TSeekOrigin::Begin ? 0 : origin == TSeekOrigin::Current ? m_pos : m_records.size();
+        m_pos = std::max<qint64>(0, base + offset);
+        return m_pos;
+    }
+
+    void setSize(qint64) override
+    {
+        throw EMulError(QStringLiteral("%1: the index of a UOP container cannot be resized").arg(m_store.Name()));
+    }
+    qint64 size() override { return m_records.size(); }
+    QString name() const override { return m_store.Name(); }
+
+private:
+    TUopIndexStore &m_store;
+    QByteArray m_records;
+    qint64 m_pos = 0;
+};
+
+class TUopDataView : public TStream
+{
+public:
+    explicit TUopDataView(TUopIndexStore &store)
+        : m_store(store)
+    {
+    }
+
+    qint64 read(void *buffer, qint64 count) override
+    {
+        auto *out = static_cast<char *>(buffer);
+        qint64 done = 0;
+        while (done < count) {
+            auto it = m_store.m_byLookup.upper_bound(m_pos);
+            if (it == m_store.m_byLookup.begin())
+                break;
+            --it;
+            const TUopIndexStore::TItem &item = m_store.m_items[size_t(it->second)];
+            const qint64 inside = m_pos - item.Lookup;
+            if (inside >= item.Size)
+                break;
+            const QByteArray &bytes = m_store.payload(it->second);
+            const qint64 n = std::min<qint64>(count - done, std::min<qint64>(item.Size, bytes.size()) - inside);
+            if (n <= 0)
+                break;
+            memcpy(out + done, bytes.constData() + inside, size_t(n));
+            done += n;
+            m_pos += n;
+        }
+        return done;
+    }
+
+    // Collected until the index record commits them.
+    qint64 write(const void *buffer, qint64 count) override
+    {
+        if (m_store.m_readOnly)
+            throw EMulError(QStringLiteral("%1: the container is open read-only").arg(m_store.Name()));
+        // A run that does not continue the collected one starts a new entry:
+        // bytes left over from a store that failed before its record must
+        // not be taken for the next one.
+        if (m_store.m_pending.isEmpty() || m_store.m_pendingStart + m_store.m_pending.size() != m_pos) {
+            m_store.m_pending.clear();
+            m_store.m_pendingStart = m_pos;
+        }
+        m_store.m_pending.append(static_cast<const char *>(buffer), qsizetype(count));
+        m_pos += count;
+        return count;
+    }
+
+    qint64 seek(qint64 offset, TSeekOrigin origin) override
+    {
+        const qint64 base = origin == TSeekOrigin::Begin ? 0 : origin == TSeekOrigin::Current ? m_pos : m_store.m_viewEnd;
+        m_pos = std::max<qint64>(0, base + offset);
+        return m_pos;
+    }
+
+    void setSize(qint64) override
+    {
+        throw EMulError(QStringLiteral("%1: the entries of a UOP container cannot be resized as one file").arg(m_store.Name()));
+    }
+    qint64 size() override { return m_store.m_viewEnd; }
+    QString name() const override { return m_store.Name(); }
+
+private:
+    TUopIndexStore &m_store;
+    qint64 m_pos = 0;
+};
+
+// ---- the store
+
+TUopIndexStore::TUopIndexStore(const QString &path, TUopKind kind, bool readOnly)
+    : m_name(path)
+    , m_kind(kind)
+    , m_readOnly(readOnly)
+    , m_limit(kind == TUopKind::Art ? MaxArtNumber : MaxGumpNumber)
+{
+    if (kind == TUopKind::Map)
+        throw EMulError(QStringLiteral("%1: a map container is read through the map stream, not as indexed entries").arg(path));
+    m_file.reset(new TFileStream(path, readOnly ? TFileStream::Mode::ReadOnlyShared : TFileStream::Mode::ReadWriteShared));
+    TUopFile uop(m_file.get(), false);
+    m_capacity = uop.BlockCapacity();
+    m_fileCount = uop.FileCount();
+
+    // The chain once more, for the tables' places and used counts (TUopFile
+    // has checked that it ends and that every table fits).
+    m_file->seek(12, TSeekOrigin::Begin);
+    qint64 table = qFromLittleEndian<qint64>(m_file->readBytes(8).constData());
+    while (table != 0) {
+        m_file->seek(table, TSeekOrigin::Begin);
+        const QByteArray head = m_file->readBytes(12);
+        m_tables.push_back(table);
+        m_tableUsed.push_back(qFromLittleEndian<qint32>(head.constData()));
+        table = qFromLittleEndian<qint64>(head.constData() + 4);
+    }
+    m_slotUsed.assign(m_tables.size() * size_t(m_capacity), false);
+    for (const TUopEntry &e : uop.Entries())
+        m_slotUsed[size_t(e.Slot)] = true;
+
+    const int classic = kind == TUopKind::Art ? EntryCounts::ClassicArt : EntryCounts::ClassicGumps;
+    m_items.resize(size_t(classic));
+    for (int n = 0; n < m_limit; ++n) {
+        const int at = uop.Find(UopEntryHash(kind, n));
+        if (at < 0)
+            continue;
+        if (n >= int(m_items.size()))
+            m_items.resize(size_t(n) + 1);
+        TItem &item = m_items[size_t(n)];
+        item.Present = true;
+        item.Entry = uop.Entries()[size_t(at)];
+        item.Size = item.Entry.Size;
+        if (kind == TUopKind::Gump) {
+            if (item.Entry.Size < GumpPrefix)
+                throw EMulError(
+                    QStringLiteral("%1: %2 holds %3 bytes, fewer than a gump's width and height").arg(path, label(n)).arg(item.Entry.Size));
+            item.Size -= GumpPrefix;
+            // One unreadable entry must not close the whole file: its size
+            // stays a placeholder of 1 x 1, so that reading the gump goes to
+            // its bytes and the error names the entry there.
+            item.Extra = qint32(0x00010001);
+            if (item.Entry.Compression == 0 || item.Entry.Compression == 1) {
+                try {
+                    const QByteArray head = item.Entry.Compression == 0 ? readStored(n, GumpPrefix) : unpack(n).left(GumpPrefix);
+                    const quint32 width = qFromLittleEndian<quint32>(head.constData());
+                    const quint32 height = qFromLittleEndian<quint32>(head.constData() + 4);
+                    item.Extra = qint32((width << 16) | (height & 0xFFFF));
+                } catch (const EMulError &) {
+                }
+            }
+        }
+        item.Lookup = m_viewEnd;
+        m_viewEnd += item.Size;
+        if (item.Size > 0)
+            m_byLookup[item.Lookup] = n;
+    }
+    // Index records hold 32-bit positions.
+    if (m_viewEnd > std::numeric_limits<qint32>::max())
+        throw EMulError(
+            QStringLiteral("%1: the entries unpack to %2 bytes, more than the 2 GiB an index can address").arg(path).arg(m_viewEnd));
+    m_index = std::make_unique<TUopIndexView>(*this);
+    m_data = std::make_unique<TUopDataView>(*this);
+}
+
+TUopIndexStore::~TUopIndexStore() = default;
+
+TStream *TUopIndexStore::IndexView() const
+{
+    return m_index.get();
+}
+
+TStream *TUopIndexStore::DataView() const
+{
+    return m_data.get();
+}
+
+QString TUopIndexStore::label(int id) const
+{
+    return QStringLiteral("entry %1 (%2)").arg(id).arg(QString::fromLatin1(UopEntryName(m_kind, id)));
+}
+
+QByteArray TUopIndexStore::indexRecords() const
+{
+    QByteArray out(qsizetype(m_items.size()) * TGenericIndex::RecordSize, '\0');
+    char *p = out.data();
+    for (const TItem &item : m_items) {
+        qToLittleEndian<qint32>(item.Present ? qint32(item.Lookup) : -1, p);
+        qToLittleEndian<qint32>(item.Present ? item.Size : -1, p + 4);
+        qToLittleEndian<qint32>(item.Present ? item.Extra : -1, p + 8);
+        p += TGenericIndex::RecordSize;
+    }
+    return out;
+}
+
+QByteArray TUopIndexStore::readStored(int id, qint64 count)
+{
+    const TUopEntry &entry = m_items[size_t(id)].Entry;
+    const qint64 fileSize = m_file->size();
+    const qint64 at = entry.Offset + entry.HeaderLength;
+    if (at < 0 || count < 0 || at + count > fileSize)
+        throw EMulError(QStringLiteral("%1: %2 points past the end of the file").arg(m_name, label(id)));
+    m_file->seek(at, TSeekOrigin::Begin);
+    return m_file->readBytes(count);
+}
+
+QByteArray TUopIndexStore::unpack(int id)
+{
+    const TUopEntry &entry = m_items[size_t(id)].Entry;
+    const QString what = label(id);
+    const QByteArray stored = readStored(id, entry.StoredSize);
+    if (entry.Compression == 0)
+        return stored;
+    if (entry.Compression != 1)
+        throw EMulError(QStringLiteral("%1: %2 uses compression %3, which Tessarine cannot read").arg(m_name, what).arg(entry.Compression));
+    QByteArray out(entry.Size, Qt::Uninitialized);
+    uLongf length = uLongf(entry.Size);
+    const int rc = uncompress(reinterpret_cast<Bytef *>(out.data()), &length, reinterpret_cast<const Bytef *>(stored.constData()),
+                              uLong(stored.size()));
+    if (rc != Z_OK || length != uLongf(entry.Size))
+        throw EMulError(QStringLiteral("%1: %2: its zlib stream does not unpack to its %3 bytes (zlib error %4)")
+                            .arg(m_name, what)
+                            .arg(entry.Size)
+                            .arg(rc));
+    return out;
+}
+
+const QByteArray &TUopIndexStore::payload(int id)
+{
+    if (m_cachedId != id) {
+        m_cachedId = -1;
+        QByteArray bytes = unpack(id);
+        if (m_kind == TUopKind::Gump)
+            bytes.remove(0, GumpPrefix);
+        m_cached = std::move(bytes);
+        m_cachedId = id;
+    }
+    return m_cached;
+}
+
+void TUopIndexStore::writeAt(qint64 pos, const QByteArray &bytes)
+{
+    m_file->seek(pos, TSeekOrigin::Begin);
+    m_file->writeBytes(bytes);
+}
+
+void TUopIndexStore::setCount(int tableIndex, qint32 used, qint32 fileCountDelta)
+{
+    writeAt(m_tables[size_t(tableIndex)], le32(quint32(used)));
+    m_tableUsed[size_t(tableIndex)] = used;
+    m_fileCount += fileCountDelta;
+    writeAt(24, le32(quint32(m_fileCount)));
+}
+
+void TUopIndexStore::remove(int id)
+{
+    TItem &item = m_items[size_t(id)];
+    if (!item.Present)
+        return;
+    const int slot = item.Entry.Slot;
+    const int table = slot / m_capacity;
+    // The record goes first: once it is zero the entry is gone, whatever the counts say.
+    writeAt(item.Entry.RecordPos, QByteArray(TUopFile::RecordSize, '\0'));
+    m_slotUsed[size_t(slot)] = false;
+    m_byLookup.erase(item.Lookup);
+    item = TItem();
+    if (m_cachedId == id)
+        m_cachedId = -1;
+    setCount(table, std::max(0, m_tableUsed[size_t(table)] - 1), -1);
+}
+
+void TUopIndexStore::commit(int id, qint32 lookup, qint32 size, qint32 extra)
+{
+    // Whatever happens, the collected bytes belong to this record only.
+    QByteArray pending;
+    pending.swap(m_pending);
+    const qint64 pendingStart = m_pendingStart;
+    m_pendingStart = -1;
+
+    if (m_readOnly)
+        throw EMulError(QStringLiteral("%1: the container is open read-only; %2 was not stored").arg(m_name, label(id)));
+    if (id < 0 || id >= m_limit)
+        throw EMulError(QStringLiteral("%1: entry %2 lies outside the numbers a container of this kind holds (0..%3); nothing was stored")
+                            .arg(m_name)
+                            .arg(id)
+                            .arg(m_limit - 1));
+    if (id >= int(m_items.size()))
+        m_items.resize(size_t(id) + 1);
+    if (lookup == -1) {
+        remove(id);
+        return;
+    }
+    TItem &item = m_items[size_t(id)];
+    QByteArray bytes;
+    if (!pending.isEmpty() && pendingStart == lookup && pending.size() == size)
+        bytes = pending;
+    else if (pending.isEmpty() && item.Present && lookup == item.Lookup && size <= item.Size)
+        bytes = payload(id).left(size);
+    else if (pending.isEmpty() && size == 0)
+        bytes.clear();
+    else
+        throw EMulError(
+            QStringLiteral("%1: the bytes written for %2 do not match its index record; nothing was stored").arg(m_name, label(id)));
+
+    QByteArray unpacked = bytes;
+    if (m_kind == TUopKind::Gump)
+        unpacked.prepend(le32(quint32(extra) >> 16) + le32(quint32(extra) & 0xFFFF));
+    const qint16 compression = item.Present ? item.Entry.Compression : 0;
+    QByteArray stored;
+    if (compression == 0) {
+        stored = unpacked;
+    } else if (compression == 1) {
+        uLongf n = compressBound(uLong(unpacked.size()));
+        stored.resize(qsizetype(n));
+        if (compress2(reinterpret_cast<Bytef *>(stored.data()), &n, reinterpret_cast<const Bytef *>(unpacked.constData()),
+                      uLong(unpacked.size()), CompressionLevel) != Z_OK)
+            throw EMulError(QStringLiteral("%1: %2 could not be compressed; nothing was stored").arg(m_name, label(id)));
+        stored.resize(qsizetype(n));
+    } else {
+        throw EMulError(QStringLiteral("%1: %2 uses compression %3, which Tessarine cannot write; nothing was stored")
+                            .arg(m_name, label(id))
+                            .arg(compression));
+    }
+    const QByteArray header = le16(3) + le16(8) + le64(quint64(timeStampNow()));
+
+    TUopEntry e = item.Present ? item.Entry : TUopEntry();
+    const bool inPlace = item.Present && e.HeaderLength == TUopFile::DataHeaderSize && stored.size() <= e.StoredSize;
+    int freeSlot = -1;
+    if (!item.Present) {
+        const auto it = std::find(m_slotUsed.begin(), m_slotUsed.end(), false);
+        if (it != m_slotUsed.end())
+            freeSlot = int(it - m_slotUsed.begin());
+    }
+    const qint64 oldSize = m_file->size();
+    if (!inPlace &&
+        oldSize + header.size() + stored.size() + 12 + qint64(m_capacity) * TUopFile::RecordSize > std::numeric_limits<qint64>::max() / 2)
+        throw EMulError(QStringLiteral("%1: the file cannot grow any further").arg(m_name));
+
+    bool recordWritten = false;
+    try {
+        if (inPlace) {
+            writeAt(e.Offset, header + stored);
+        } else {
+            e.Offset = oldSize;
+            writeAt(oldSize, header + stored);
+        }
+        e.HeaderLength = TUopFile::DataHeaderSize;
+        e.StoredSize = qint32(stored.size());
+        e.Size = qint32(unpacked.size());
+        e.Hash = UopEntryHash(m_kind, id);
+        e.HeaderAdler = adler(header);
+        e.Compression = compression;
+        const QByteArray record = le64(quint64(e.Offset)) + le32(quint32(e.HeaderLength)) + le32(quint32(e.StoredSize)) +
+                                  le32(quint32(e.Size)) + le64(e.Hash) + le32(e.HeaderAdler) + le16(quint16(e.Compression));
+        if (item.Present) {
+            recordWritten = true;
+            writeAt(e.RecordPos, record);
+        } else if (freeSlot >= 0) {
+            e.Slot = freeSlot;
+            e.RecordPos = m_tables[size_t(freeSlot / m_capacity)] + 12 + qint64(freeSlot % m_capacity) * TUopFile::RecordSize;
+            recordWritten = true;
+            writeAt(e.RecordPos, record);
+            m_slotUsed[size_t(freeSlot)] = true;
+            const int table = freeSlot / m_capacity;
+            setCount(table, m_tableUsed[size_t(table)] + 1, 1);
+        } else {
+            // A new table behind the entry, linked from the last one: the
+            // link is the moment the entry exists.
+            const qint64 table = m_file->size();
+            QByteArray block = le32(1) + le64(0) + record;
+            block += QByteArray(qsizetype(m_capacity - 1) * TUopFile::RecordSize, '\0');
+            writeAt(table, block);
+            recordWritten = true;
+            writeAt(m_tables.back() + 4, le64(quint64(table)));
+            m_tables.push_back(table);
+            m_tableUsed.push_back(1);
+            e.Slot = int(m_slotUsed.size());
+            e.RecordPos = table + 12;
+            m_slotUsed.resize(m_slotUsed.size() + size_t(m_capacity), false);
+            m_slotUsed[size_t(e.Slot)] = true;
+            m_fileCount += 1;
+            writeAt(24, le32(quint32(m_fileCount)));
+        }
+    } catch (...) {
+        // Bytes appended for a record that was never written are cut again.
+        if (!inPlace && !recordWritten) {
+            try {
+                m_file->setSize(oldSize);
+            } catch (...) {
+            }
+        }
+        throw;
+    }
+
+    if (item.Present)
+        m_byLookup.erase(item.Lookup);
+    item.Present = true;
+    item.Entry = e;
+    item.Lookup = lookup;
+    item.Size = size;
+    item.Extra = m_kind == TUopKind::Gump ? extra : 0;
+    if (size > 0)
+        m_byLookup[lookup] = id;
+    m_viewEnd = std::max<qint64>(m_viewEnd, qint64(lookup) + size);
+    m_cachedId = -1;
+}
+
+// ---- the providers
+
+TUopArtProvider::TUopArtProvider(const QString &path, bool readOnly)
+    : TStoreHolder(path, TUopKind::Art, readOnly)
+    , TArtProvider(Store->DataView(), readOnly, Store->IndexView())
+{
+}
+
+void TUopArtProvider::Defragment(const TMulProgressEvent &)
+{
+    throw EMulError(QStringLiteral("%1: defragmenting a UOP container is not supported yet; nothing was changed").arg(Store->Name()));
+}
+
+TUopGumpProvider::TUopGumpProvider(const QString &path, bool readOnly)
+    : TStoreHolder(path, TUopKind::Gump, readOnly)
+    , TGumpProvider(Store->DataView(), readOnly, Store->IndexView())
+{
+}
+
+void TUopGumpProvider::Defragment(const TMulProgressEvent &)
+{
+    throw EMulError(QStringLiteral("%1: defragmenting a UOP container is not supported yet; nothing was changed").arg(Store->Name()));
+}
+
+// ---- choosing between a pair and a container
+
+QString UopStandingInForPair(const QString &dataPath, const QString &indexPath, TUopKind kind)
+{
+    const auto isFile = [](const QString &p) { return !p.isEmpty() && QFileInfo(p).isFile(); };
+    if (isFile(dataPath) && isFile(indexPath))
+        return {};
+    const QString name = kind == TUopKind::Art ? QStringLiteral("artLegacyMUL.uop") : QStringLiteral("gumpartLegacyMUL.uop");
+    for (const QString &p : {dataPath, indexPath}) {
+        if (p.isEmpty())
+            continue;
+        const QDir dir = QFileInfo(p).absoluteDir();
+        if (isFile(dir.filePath(name)))
+            return dir.filePath(name);
+        for (const QString &entry : dir.entryList(QDir::Files))
+            if (entry.compare(name, Qt::CaseInsensitive) == 0)
+                return dir.filePath(entry);
+    }
+    return {};
+}
+
+std::unique_ptr<TArtProvider> OpenArtFiles(const QString &dataPath, const QString &indexPath, bool readOnly)
+{
+    const QString uop = UopStandingInForPair(dataPath, indexPath, TUopKind::Art);
+    if (!uop.isEmpty())
+        return std::make_unique<TUopArtProvider>(uop, readOnly);
+    return std::make_unique<TArtProvider>(dataPath, readOnly, indexPath);
+}
+
+std::unique_ptr<TGumpProvider> OpenGumpFiles(const QString &dataPath, const QString &indexPath, bool readOnly)
+{
+    const QString uop = UopStandingInForPair(dataPath, indexPath, TUopKind::Gump);
+    if (!uop.isEmpty())
+        return std::make_unique<TUopGumpProvider>(uop, readOnly);
+    return std::make_unique<TGumpProvider>(dataPath, readOnly, indexPath);
+}

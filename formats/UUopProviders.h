@@ -1,0 +1,124 @@
+// The art and gump providers over a UOP container instead of an index/data pair.
+#pragma once
+
+#include "UArtProvider.h"
+#include "UGumpProvider.h"
+#include "UUopFile.h"
+#include "UUopPairs.h"
+
+#include <map>
+#include <memory>
+#include <vector>
+
+class TUopIndexView;
+class TUopDataView;
+
+// Presents a container as a classic index plus a data file, so the indexed
+// providers run over it unchanged. The index view holds one record per
+// classic number (Lookup -1 where the container has no entry); the data view
+// is a virtual file in which every entry occupies [Lookup, Lookup + Size)
+// with its unpacked bytes (a gump's without the 8-byte width and height,
+// which become the record's Extra).
+//
+// Storing follows the provider's order: the entry's bytes go to the data
+// view, which only collects them, and writing the index record commits them
+// into the container: in place when the (recompressed) bytes fit, appended
+// otherwise; then the data header's time stamp, the record's sizes and the
+// Adler-32 of the data header; a new entry takes the first free slot or a
+// new block table linked at the end of the chain. Everything that can be
+// refused is refused before the first byte is written.
+class TUopIndexStore
+{
+public:
+    TUopIndexStore(const QString &path, TUopKind kind, bool readOnly);
+    ~TUopIndexStore();
+    TUopIndexStore(const TUopIndexStore &) = delete;
+    TUopIndexStore &operator=(const TUopIndexStore &) = delete;
+
+    TStream *IndexView() const;
+    TStream *DataView() const;
+    const QString &Name() const { return m_name; }
+
+private:
+    friend class TUopIndexView;
+    friend class TUopDataView;
+
+    struct TItem
+    {
+        bool Present = false;
+        TUopEntry Entry;
+        qint64 Lookup = -1; // in the data view
+        qint32 Size = 0;
+        qint32 Extra = 0;
+    };
+
+    QByteArray indexRecords() const;
+    // The entry's bytes as the data view shows them.
+    const QByteArray &payload(int id);
+    QByteArray readStored(int id, qint64 count);
+    QByteArray unpack(int id);
+    void commit(int id, qint32 lookup, qint32 size, qint32 extra);
+    void remove(int id);
+    void writeAt(qint64 pos, const QByteArray &bytes);
+    void setCount(int tableIndex, qint32 used, qint32 fileCountDelta);
+    QString label(int id) const;
+
+    QString m_name;
+    TUopKind m_kind;
+    bool m_readOnly;
+    int m_limit;
+    std::unique_ptr<TStream> m_file;
+    qint32 m_capacity = 0;
+    qint32 m_fileCount = 0;
+    std::vector<qint64> m_tables;
+    std::vector<qint32> m_tableUsed;
+    std::vector<bool> m_slotUsed;
+    std::vector<TItem> m_items;
+    std::map<qint64, int> m_byLookup; // entries with bytes, by data view position
+    qint64 m_viewEnd = 0;
+    int m_cachedId = -1;
+    QByteArray m_cached;
+    qint64 m_pendingStart = -1;
+    QByteArray m_pending;
+    std::unique_ptr<TUopIndexView> m_index;
+    std::unique_ptr<TUopDataView> m_data;
+};
+
+namespace UopProviderDetail {
+// Keeps the store alive for the lifetime of the provider built on top of it.
+struct TStoreHolder
+{
+    explicit TStoreHolder(const QString &path, TUopKind kind, bool readOnly)
+        : Store(std::make_unique<TUopIndexStore>(path, kind, readOnly))
+    {
+    }
+    std::unique_ptr<TUopIndexStore> Store;
+};
+} // namespace UopProviderDetail
+
+// artLegacyMUL.uop as a TArtProvider.
+class TUopArtProvider : private UopProviderDetail::TStoreHolder, public TArtProvider
+{
+public:
+    TUopArtProvider(const QString &path, bool readOnly);
+    // Rewriting a container without gaps is not offered yet: refused, nothing changed.
+    void Defragment(const TMulProgressEvent &progress = {}) override;
+};
+
+// gumpartLegacyMUL.uop as a TGumpProvider.
+class TUopGumpProvider : private UopProviderDetail::TStoreHolder, public TGumpProvider
+{
+public:
+    TUopGumpProvider(const QString &path, bool readOnly);
+    void Defragment(const TMulProgressEvent &progress = {}) override;
+};
+
+// The client directory rule: the index/data pair when both its files exist,
+// otherwise the container of that kind (artLegacyMUL.uop or
+// gumpartLegacyMUL.uop, letter case ignored) in the folder of the pair's
+// paths. Empty when the pair is complete or no container is there.
+QString UopStandingInForPair(const QString &dataPath, const QString &indexPath, TUopKind kind);
+// A provider over whichever of the two the rule picks; over the pair (and
+// its error naming the missing file) when neither is there.
+std::unique_ptr<TArtProvider> OpenArtFiles(const QString &dataPath, const QString &indexPath, bool readOnly);
+std::unique_ptr<TGumpProvider> OpenGumpFiles(const QString &dataPath, const QString &indexPath, bool readOnly);
