@@ -525,6 +525,8 @@ private slots:
         statics[0] = char(statics[0] ^ 0x5A);
         TestFiles::writeAll(modified, statics);
         QFile::copy(QDir(m_client).filePath(QStringLiteral("staidx0.mul")), QDir(modifiedDir).filePath(QStringLiteral("Staidx0.mul")));
+        // The demo facet has no standard size: its map file beside the index tells it.
+        QFile::copy(QDir(m_client).filePath(QStringLiteral("map0.mul")), QDir(modifiedDir).filePath(QStringLiteral("Map0.mul")));
 
         TfrmStaticsToVerdata *window = OpenStaticsToVerdata(frmMain);
         const QString verdata = m_work.filePath(QStringLiteral("statics-verdata.mul"));
