@@ -6,6 +6,7 @@
 #include "UBufferedStreams.h"
 #include "UDiffFileDialog.h"
 #include "ULandscape.h"
+#include "UMapFileCheck.h"
 #include "UMulError.h"
 #include "UProgress.h"
 #include "UStaticsDefrag.h"
@@ -113,6 +114,8 @@ void TfrmMapEditor::tbiDefragClick()
     progress->pbProgress->setValue(0);
     progress->BeginModal();
     try {
+        // The index must be this map's before the statics file is rewritten.
+        CheckStaticsIndex(*StaIdxFile, *StaticsFile, TMapDimensions{Landscape->CellWidth, Landscape->CellHeight});
         DefragmentStatics(*StaIdxFile, *StaticsFile, [&](int, int) {
             progress->pbProgress->setValue(progress->pbProgress->value() + 1);
             QApplication::processEvents();
