@@ -261,6 +261,10 @@ private slots:
         QPointer<TfrmArtEditor> artEditor = childWindow<TfrmArtEditor>();
         QVERIFY(artEditor);
         QCOMPARE(artEditor->windowTitle(), QStringLiteral("Art Editor ($%1)").arg(hex(staticArt - 0x4000)));
+        // A fixed-size editor in a tool window's frame: close only.
+        const Qt::WindowFlags buttons = frameOf(artEditor)->windowFlags();
+        QVERIFY(buttons.testFlag(Qt::WindowCloseButtonHint));
+        QVERIFY(!buttons.testFlag(Qt::WindowMaximizeButtonHint) && !buttons.testFlag(Qt::WindowMinimizeButtonHint));
         {
             TAnswers answers;
             answers.Files = {bitmap};
