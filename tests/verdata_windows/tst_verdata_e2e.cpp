@@ -316,6 +316,25 @@ private slots:
         QCOMPARE(wizard->CurrentPage(), wizard->wpSelectArt);
         dragTreeNode(artNode(staticArt), wizard->imgArt, wizard->imgArt->rect().center());
         QCOMPARE(wizard->lblArtID->text(), QStringLiteral("$") + hex(staticArt - 0x4000));
+
+        // The real art editor on the wizard's art: the wizard waits for it,
+        // and its OK stores the loaded picture into the wizard.
+        const QString bitmap = m_work.filePath(QStringLiteral("wearable.bmp"));
+        QVERIFY(picture(11, 17, 3).save(bitmap, "BMP"));
+        QTest::mouseDClick(wizard->imgArt, Qt::LeftButton);
+        QPointer<TfrmArtEditor> artEditor = childWindow<TfrmArtEditor>();
+        QVERIFY(artEditor);
+        QVERIFY(!wizard->isEnabled());
+        {
+            TAnswers answers;
+            answers.Files = {bitmap};
+            artEditor->mniLoad->trigger();
+            QTest::mouseClick(artEditor->btnOK, Qt::LeftButton);
+            QVERIFY(answers.Messages.isEmpty());
+        }
+        QTRY_VERIFY(!artEditor);
+        QVERIFY(wizard->isEnabled());
+        QCOMPARE(wizard->imgArt->Picture().size(), QSize(11, 17));
         wizard->cbTileArticle->setCurrentIndex(2);
         QTest::keyClicks(wizard->edTileName, QStringLiteral("cloak"));
         wizard->rbWeapon->click();
@@ -361,6 +380,7 @@ private slots:
         const TVerdataEntryList &entries = editor->Entries();
         QCOMPARE(list->item(0)->text(), QStringLiteral("Staticart: $") + hex(staticArt - 0x4000));
         QCOMPARE(entries.Header(0).BlockID, staticArt);
+        QCOMPARE(dynamic_cast<const TArt &>(entries.Entry(0)).Graphic.size(), QSize(11, 17));
         QCOMPARE(list->item(1)->text(), QStringLiteral("StaticTileData: $") + hex(staticArt - 0x4000));
         QCOMPARE(entries.Header(1).BlockID, staticArt);
         const auto &record = dynamic_cast<const TStaticTileData &>(entries.Entry(1));
