@@ -39,12 +39,9 @@ void TArtGrid::GetSelectedItem(TSelectedItem &item)
         return;
     TMulBlock *block = nullptr;
     TGenericIndex *entry = nullptr;
-    try {
-        Provider()->GetBlockEx(id, block, entry);
-    } catch (const EMulError &) {
-        // A damaged entry cannot be handed on; its cell already shows why.
-        return;
-    }
+    // A damaged entry's decode error names its file and entry; it goes to the
+    // receiver of the drop, which reports it, as with drags from the tree.
+    Provider()->GetBlockEx(id, block, entry);
     item.ID = id;
     item.Block = block;
     item.Index = entry;

@@ -11,6 +11,7 @@
 #include "UTextureEditor.h"
 #include "UTileDataWindows.h"
 
+#include <QMdiArea>
 #include <QMdiSubWindow>
 
 namespace {
@@ -27,6 +28,20 @@ void addChild(TfrmMain *owner, QWidget *window)
     window->setMinimumSize(minimum);
 }
 
+// An image editor fits itself to its picture and cannot be resized, so its
+// frame is a tool window's: a caption with a close button, no minimise or
+// maximise.
+void openEditor(TfrmMain *owner, QWidget *editor)
+{
+    editor->setAttribute(Qt::WA_DeleteOnClose);
+    QMdiSubWindow *frame =
+        owner->mdiClient->addSubWindow(editor, Qt::SubWindow | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    frame->setAttribute(Qt::WA_DeleteOnClose);
+    frame->show();
+    if (frame->x() < 0 || frame->y() < 0)
+        frame->move(qMax(0, frame->x()), qMax(0, frame->y()));
+}
+
 } // namespace
 
 void RegisterBrowserWindows()
@@ -34,9 +49,8 @@ void RegisterBrowserWindows()
     TfrmMain::RegisterWindowCommand(TWindowCommand::ArtBrowser, [](TfrmMain *owner) { addChild(owner, new TfrmArtBrowser); });
     TfrmMain::RegisterWindowCommand(TWindowCommand::GumpBrowser, [](TfrmMain *owner) { addChild(owner, new TfrmGumpBrowser); });
     TfrmMain::RegisterWindowCommand(TWindowCommand::TextureBrowser, [](TfrmMain *owner) { addChild(owner, new TfrmTextureBrowser); });
-    TfrmMain::RegisterEntryEditor(stArt, [](TfrmMain *owner, TMulBlock *block) { owner->AddChildWindow(new TfrmArtEditor(block)); });
-    TfrmMain::RegisterEntryEditor(stGump, [](TfrmMain *owner, TMulBlock *block) { owner->AddChildWindow(new TfrmGumpEditor(block)); });
-    TfrmMain::RegisterEntryEditor(stTexture,
-                                  [](TfrmMain *owner, TMulBlock *block) { owner->AddChildWindow(new TfrmTextureEditor(block)); });
+    TfrmMain::RegisterEntryEditor(stArt, [](TfrmMain *owner, TMulBlock *block) { openEditor(owner, new TfrmArtEditor(block)); });
+    TfrmMain::RegisterEntryEditor(stGump, [](TfrmMain *owner, TMulBlock *block) { openEditor(owner, new TfrmGumpEditor(block)); });
+    TfrmMain::RegisterEntryEditor(stTexture, [](TfrmMain *owner, TMulBlock *block) { openEditor(owner, new TfrmTextureEditor(block)); });
     RegisterTileDataWindows();
 }

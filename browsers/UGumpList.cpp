@@ -136,11 +136,9 @@ void TGumpList::GetSelectedItem(TSelectedItem &item)
         return;
     TMulBlock *block = nullptr;
     TGenericIndex *entry = nullptr;
-    try {
-        provider->GetBlockEx(id, block, entry);
-    } catch (const EMulError &) {
-        return;
-    }
+    // A damaged entry's decode error names its file and entry; it goes to the
+    // receiver of the drop, which reports it, as with drags from the tree.
+    provider->GetBlockEx(id, block, entry);
     item.ID = id;
     item.Block = block;
     item.Index = entry;

@@ -15,6 +15,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <algorithm>
 
 namespace {
 
@@ -80,22 +81,34 @@ void TfrmImageEditor::createGui()
     mniClear->setObjectName(QStringLiteral("mniClear"));
     connect(tbmEdit, &QMenu::aboutToShow, this, [this] { mniPaste->setEnabled(Windowing::ClipboardHasPicture()); });
 
-    auto *lblWidth = new QLabel(QStringLiteral("Width:"), this);
-    lblWidth->move(8, 36);
-    auto *lblHeight = new QLabel(QStringLiteral("Height:"), this);
-    lblHeight->move(128, 36);
-    const auto makeEdit = [&](const QString &name, int x) {
+    // The labels and edits keep their design places (labels at 8 and 128,
+    // edits at 48 and 168) while the labels' text fits in front of the edits;
+    // a wider font moves each edit right of its label instead of covering it.
+    constexpr int EditTop = 32;
+    constexpr int EditHeight = 21;
+    constexpr int LabelGap = 4;
+    const auto makeLabel = [&](const QString &text, int x) {
+        auto *label = new QLabel(text, this);
+        label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        label->setGeometry(x, EditTop, label->sizeHint().width(), EditHeight);
+        return label;
+    };
+    const auto makeEdit = [&](const QString &name, int x, const QLabel *label) {
         auto *edit = new QLineEdit(this);
         edit->setObjectName(name);
         edit->setReadOnly(true);
         QPalette face = edit->palette();
         face.setColor(QPalette::Base, p.color(QPalette::Button));
         edit->setPalette(face);
-        edit->setGeometry(x, 32, 65, 21);
+        edit->setGeometry(std::max(x, label->geometry().right() + 1 + LabelGap), EditTop, 65, EditHeight);
         return edit;
     };
-    edWidth = makeEdit(QStringLiteral("edWidth"), 48);
-    edHeight = makeEdit(QStringLiteral("edHeight"), 168);
+    QLabel *lblWidth = makeLabel(QStringLiteral("Width:"), 8);
+    edWidth = makeEdit(QStringLiteral("edWidth"), 48, lblWidth);
+    QLabel *lblHeight = makeLabel(QStringLiteral("Height:"), std::max(128, edWidth->geometry().right() + 1 + 15));
+    edHeight = makeEdit(QStringLiteral("edHeight"), 168, lblHeight);
+    lblWidth->setObjectName(QStringLiteral("lblWidth"));
+    lblHeight->setObjectName(QStringLiteral("lblHeight"));
 
     imgPicture = new QLabel(this);
     imgPicture->setObjectName(m_style.ImageName);

@@ -6,6 +6,8 @@
 #include "UArt.h"
 #include "UArtProvider.h"
 #include "UData.h"
+#include "UGump.h"
+#include "UGumpProvider.h"
 #include "UMain.h"
 #include "UMulManager.h"
 #include "UWindowing.h"
@@ -75,6 +77,15 @@ struct TRun
     {
         TMulBlock *block = MulManager->ArtProvider()->GetBlock(id);
         static_cast<TArt *>(block)->Graphic = picture;
+        block->Changed();
+        ReleaseBlock(block);
+    }
+
+    // Stores a picture as gump `id` the way an editor does (OnChanged).
+    static void StoreGump(int id, const QImage &picture)
+    {
+        TMulBlock *block = MulManager->GumpProvider()->GetBlock(id);
+        static_cast<TGump *>(block)->Graphic = picture;
         block->Changed();
         ReleaseBlock(block);
     }

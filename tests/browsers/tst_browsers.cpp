@@ -412,6 +412,45 @@ private slots:
         QVERIFY(!art->Exists(1));
     }
 
+    void imageEditorLabelsStayClearOfTheirEdits_data()
+    {
+        QTest::addColumn<int>("pointSize");
+        QTest::newRow("small font") << 6;
+        QTest::newRow("large font") << 16;
+    }
+
+    // "Width:" and "Height:" show whole in front of their edits, whatever the font.
+    void imageEditorLabelsStayClearOfTheirEdits()
+    {
+        QFETCH(int, pointSize);
+        const QFont before = QApplication::font();
+        QFont font = before;
+        font.setPointSize(pointSize);
+        QApplication::setFont(font);
+        TRun run(layout());
+        (*TfrmMain::EntryEditor(stArt))(frmMain, MulManager->ArtProvider()->GetBlock(3));
+        TfrmArtEditor *editor = TRun::Children<TfrmArtEditor>().value(0);
+        QVERIFY(editor);
+        const QList<QPair<QString, QLineEdit *>> pairs = {{QStringLiteral("lblWidth"), editor->edWidth},
+                                                          {QStringLiteral("lblHeight"), editor->edHeight}};
+        QRect previous;
+        for (const auto &[name, edit] : pairs) {
+            auto *label = editor->findChild<QLabel *>(name);
+            QVERIFY(label);
+            QVERIFY(label->width() >= label->fontMetrics().horizontalAdvance(label->text()));
+            QVERIFY2(label->geometry().right() < edit->geometry().left(), qPrintable(name));
+            QVERIFY(!label->geometry().intersects(previous));
+            previous = edit->geometry();
+        }
+        QVERIFY(editor->width() >= editor->edHeight->geometry().right() + 8);
+        if (pointSize == 6) {
+            // Where the text fits, the design places hold.
+            QCOMPARE(editor->edWidth->pos(), QPoint(48, 32));
+            QCOMPARE(editor->edHeight->pos(), QPoint(168, 32));
+        }
+        QApplication::setFont(before);
+    }
+
     void editorCancelAndUnmodifiedOkWriteNothing()
     {
         TRun run(layout());

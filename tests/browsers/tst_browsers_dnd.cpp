@@ -5,6 +5,9 @@
 #include "UArtFilter.h"
 #include "UArtGrid.h"
 #include "UBrowserWindows.h"
+#include "UGumpBrowser.h"
+#include "UGumpList.h"
+#include "UMulError.h"
 #include "UTextureBrowser.h"
 #include "UTextureGrid.h"
 
@@ -26,6 +29,7 @@ class TDropTarget : public QWidget
 public:
     TDropTarget() { setAcceptDrops(true); }
     int DroppedId = -1;
+    QString Error;
     int DroppedType = -1;
     bool HadBlock = false;
     bool HadIndex = false;
@@ -45,7 +49,13 @@ protected:
             return;
         DroppedType = factory->GetSelectedType();
         TSelectedItem item;
-        factory->GetSelectedItem(item);
+        try {
+            factory->GetSelectedItem(item);
+        } catch (const EMulError &e) {
+            Error = e.message();
+            item.Release();
+            return;
+        }
         DroppedId = item.ID;
         HadBlock = item.Block != nullptr;
         HadIndex = item.Index != nullptr;
@@ -71,6 +81,8 @@ void dragTo(QWidget *source, const QPoint &start, TDropTarget &target)
     }
 }
 
+constexpr int DamagedGump = -stGump;
+
 } // namespace
 
 class TestBrowsersDragDrop : public QObject
@@ -90,6 +102,8 @@ private slots:
         QTest::addColumn<int>("kind");
         QTest::newRow("art grid") << int(stArt);
         QTest::newRow("texture grid") << int(stTexture);
+        QTest::newRow("gump list") << int(stGump);
+        QTest::newRow("damaged gump") << DamagedGump;
     }
 
     void dragsCarryTheSelection()
@@ -118,6 +132,28 @@ private slots:
             dragTo(grid->viewport(), grid->CellRect(3, 0).center(), target);
             QTRY_COMPARE(target.DroppedId, 0x4010);
             QCOMPARE(target.DroppedType, 1);
+            QVERIFY(target.HadBlock && target.HadIndex);
+        } else if (kind == stGump || kind == DamagedGump) {
+            frmMain->CommandAction(TWindowCommand::GumpBrowser)->trigger();
+            TfrmGumpBrowser *gumps = TRun::Children<TfrmGumpBrowser>().value(0);
+            QVERIFY(QTest::qWaitForWindowExposed(gumps));
+            TGumpList *list = gumps->lvGumps;
+            if (kind == DamagedGump) {
+                // The client's gumps are filler bytes: the drop of one reaches
+                // the target with the decode error naming the entry.
+                dragTo(list->viewport(), list->visualRect(list->Model()->index(1)).center(), target);
+                QTRY_VERIFY(!target.Error.isEmpty());
+                QVERIFY2(target.Error.contains(QStringLiteral("0x10")), qPrintable(target.Error));
+                QCOMPARE(target.DroppedId, -1);
+                return;
+            }
+            // A gump stored as an editor does; the press selects the row the drag carries.
+            TRun::StoreGump(0x20, Item(20, 30, qRgb(0, 0, 200)));
+            QCOMPARE(list->Model()->RowOf(0x20), 2);
+            dragTo(list->viewport(), list->visualRect(list->Model()->index(2)).center(), target);
+            QTRY_COMPARE(target.DroppedId, 0x20);
+            QVERIFY2(target.Error.isEmpty(), qPrintable(target.Error));
+            QCOMPARE(target.DroppedType, 2);
             QVERIFY(target.HadBlock && target.HadIndex);
         } else {
             frmMain->CommandAction(TWindowCommand::TextureBrowser)->trigger();

@@ -11,6 +11,7 @@
 #include "UVerdataListBox.h"
 #include "UVerdataPositions.h"
 #include "UVerdataWindows.h"
+#include "VerdataDrag.h"
 #include "VerdataFixtures.h"
 #include "VerdataWindowsFixture.h"
 
@@ -25,6 +26,7 @@
 
 using namespace VerdataWindowsFixture;
 using namespace VerdataFixtures;
+using namespace VerdataDrag;
 
 namespace {
 
@@ -63,64 +65,6 @@ int firstUsed(TIndexedMulProvider *provider, int from)
             return id;
     }
     return -1;
-}
-
-// Drops over `target` at `at` from timers while `start` runs the blocking drag.
-// Returns only after every timer of this drag has fired or been dropped, so
-// that none of them reaches into the next drag.
-void dropWhile(QWidget *target, QPoint at, const std::function<void()> &start)
-{
-    QObject timers;
-    auto finished = std::make_shared<bool>(false);
-    QTimer::singleShot(300, &timers, [=] { QTest::mouseMove(target, at - QPoint(5, 5)); });
-    QTimer::singleShot(400, &timers, [=] { QTest::mouseMove(target, at); });
-    QTimer::singleShot(500, &timers, [=] { QTest::mouseRelease(target, Qt::LeftButton, {}, at); });
-    QTimer::singleShot(4000, &timers, [finished, target] {
-        if (!*finished)
-            QTest::keyClick(target->window()->windowHandle(), Qt::Key_Escape);
-    });
-    QElapsedTimer clock;
-    clock.start();
-    start();
-    *finished = true;
-    QTest::qWait(int(std::max<qint64>(50, 600 - clock.elapsed())));
-}
-
-// A press and two moves with the button held, which start an item view's drag.
-void dragFromView(QAbstractItemView *view, QPoint start)
-{
-    QTest::mousePress(view->viewport(), Qt::LeftButton, {}, start);
-    for (const QPoint &moved : {start + QPoint(2, 0), start + QPoint(40, 0)}) {
-        QMouseEvent move(QEvent::MouseMove, moved, view->viewport()->mapToGlobal(moved), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(view->viewport(), &move);
-    }
-}
-
-void dragTreeNode(TMulNode *node, QWidget *target, QPoint at)
-{
-    TMulFilesTree *tree = frmMain->vstMuls;
-    const QModelIndex index = tree->Model()->IndexOf(node);
-    tree->scrollTo(index);
-    tree->SelectNode(node);
-    QTest::qWait(50);
-    const QPoint start = tree->visualRect(index).center();
-    dropWhile(target, at, [&] { dragFromView(tree, start); });
-}
-
-struct TRun
-{
-    int Status;
-    QByteArray Out;
-    QByteArray Err;
-};
-
-TRun run(const QString &program, const QStringList &args)
-{
-    QProcess p;
-    p.start(program, args);
-    if (!p.waitForFinished(60000))
-        return {-1, {}, "did not finish"};
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput(), p.readAllStandardError()};
 }
 
 } // namespace
