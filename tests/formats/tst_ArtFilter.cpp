@@ -38,11 +38,12 @@ TEST(ArtFilter, GroupsOffsetsAndDuplicates)
                              QStringLiteral("f.xml"));
     EXPECT_EQ(filter.GroupNames(), (QStringList{QStringLiteral("a"), QStringLiteral("Group 2"), QStringLiteral("empty")}));
     EXPECT_EQ(filter.GroupIds(0, everyId), (QList<int>{17, 17, 18, 16}));
-    // Negative sums name no entry.
-    EXPECT_EQ(filter.GroupIds(1, everyId), QList<int>{});
-    EXPECT_EQ(filter.GroupIds(2, everyId), QList<int>{});
+    // Negative sums name no entry. (Empty lists are checked with isEmpty():
+    // Qt's QList == hands a null pointer to memcmp for two empty lists.)
+    EXPECT_TRUE(filter.GroupIds(1, everyId).isEmpty());
+    EXPECT_TRUE(filter.GroupIds(2, everyId).isEmpty());
     EXPECT_EQ(filter.GroupIds(0, [](int id) { return id != 17; }), (QList<int>{18, 16}));
-    EXPECT_EQ(filter.GroupIds(7, everyId), QList<int>{});
+    EXPECT_TRUE(filter.GroupIds(7, everyId).isEmpty());
 }
 
 TEST(ArtFilter, ErrorsNameSourceAndLine)
