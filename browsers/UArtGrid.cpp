@@ -19,32 +19,9 @@ TArtProvider *TArtGrid::Provider()
     return MulManager ? MulManager->ArtProvider() : nullptr;
 }
 
-int TArtGrid::GetSelectedType() const
+TIndexedMulProvider *TArtGrid::SelectionProvider() const
 {
-    return CurrentId() >= 0 && Provider() ? int(stArt) : int(stNone);
-}
-
-int TArtGrid::GetSelectedBlock() const
-{
-    return CurrentId();
-}
-
-void TArtGrid::GetSelectedItem(TSelectedItem &item)
-{
-    item.ID = -1;
-    item.Index = nullptr;
-    item.Block = nullptr;
-    const int id = CurrentId();
-    if (id < 0 || !Provider())
-        return;
-    TMulBlock *block = nullptr;
-    TGenericIndex *entry = nullptr;
-    // A damaged entry's decode error names its file and entry; it goes to the
-    // receiver of the drop, which reports it, as with drags from the tree.
-    Provider()->GetBlockEx(id, block, entry);
-    item.ID = id;
-    item.Block = block;
-    item.Index = entry;
+    return Provider();
 }
 
 QImage TArtGrid::Picture(int id)

@@ -6,6 +6,7 @@
 #include "UMain.h"
 #include "UMulError.h"
 #include "UMulManager.h"
+#include "USelectedItem.h"
 #include "UTexmapProvider.h"
 #include "UTileDataProvider.h"
 #include "UWindowing.h"
@@ -28,6 +29,21 @@ QList<int> ListedIds(TIndexedMulProvider *provider, int last)
             ids.append(id);
     }
     return ids;
+}
+
+void SelectedItem(TIndexedMulProvider *provider, int id, TSelectedItem &item)
+{
+    item.ID = -1;
+    item.Index = nullptr;
+    item.Block = nullptr;
+    if (id < 0 || !provider)
+        return;
+    TMulBlock *block = nullptr;
+    TGenericIndex *entry = nullptr;
+    provider->GetBlockEx(id, block, entry);
+    item.ID = id;
+    item.Block = block;
+    item.Index = entry;
 }
 
 bool OpenEntryEditor(QWidget *parent, int nodeType, TMulProvider *provider, int id)

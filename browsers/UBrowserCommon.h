@@ -10,6 +10,7 @@ class QWidget;
 class TIndexedMulProvider;
 class TMulBlock;
 class TMulProvider;
+struct TSelectedItem;
 
 namespace BrowserCommon {
 
@@ -18,6 +19,12 @@ namespace BrowserCommon {
 bool Listed(TIndexedMulProvider *provider, int id);
 // Every listed ID from 0 to `last`, ascending.
 QList<int> ListedIds(TIndexedMulProvider *provider, int last);
+
+// Fills `item` with `id`, its index entry and its block from the provider
+// (owned by the caller); all empty for a negative ID or without a provider.
+// A damaged entry's decode error names its file and entry; it goes to the
+// receiver of the drop, which reports it, as with drags from the tree.
+void SelectedItem(TIndexedMulProvider *provider, int id, TSelectedItem &item);
 
 // Opens the editor registered for `nodeType` on the provider's block of `id`.
 // A block that cannot be read is reported (naming file and entry) and no

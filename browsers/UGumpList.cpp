@@ -1,6 +1,7 @@
 // The gump browser's list: gump IDs as four hexadecimal digits, a drag source.
 #include "UGumpList.h"
 
+#include "UBrowserCommon.h"
 #include "UGumpProvider.h"
 #include "UMulError.h"
 #include "UMulManager.h"
@@ -127,21 +128,7 @@ int TGumpList::GetSelectedBlock() const
 
 void TGumpList::GetSelectedItem(TSelectedItem &item)
 {
-    item.ID = -1;
-    item.Index = nullptr;
-    item.Block = nullptr;
-    const int id = SelectedId();
-    TGumpProvider *provider = MulManager ? MulManager->GumpProvider() : nullptr;
-    if (id < 0 || !provider)
-        return;
-    TMulBlock *block = nullptr;
-    TGenericIndex *entry = nullptr;
-    // A damaged entry's decode error names its file and entry; it goes to the
-    // receiver of the drop, which reports it, as with drags from the tree.
-    provider->GetBlockEx(id, block, entry);
-    item.ID = id;
-    item.Block = block;
-    item.Index = entry;
+    BrowserCommon::SelectedItem(MulManager ? MulManager->GumpProvider() : nullptr, SelectedId(), item);
 }
 
 void TGumpList::mousePressEvent(QMouseEvent *event)

@@ -19,32 +19,9 @@ TTexmapProvider *TTextureGrid::Provider()
     return MulManager ? MulManager->TexmapProvider() : nullptr;
 }
 
-int TTextureGrid::GetSelectedType() const
+TIndexedMulProvider *TTextureGrid::SelectionProvider() const
 {
-    return CurrentId() >= 0 && Provider() ? int(stTexture) : int(stNone);
-}
-
-int TTextureGrid::GetSelectedBlock() const
-{
-    return CurrentId();
-}
-
-void TTextureGrid::GetSelectedItem(TSelectedItem &item)
-{
-    item.ID = -1;
-    item.Index = nullptr;
-    item.Block = nullptr;
-    const int id = CurrentId();
-    if (id < 0 || !Provider())
-        return;
-    TMulBlock *block = nullptr;
-    TGenericIndex *entry = nullptr;
-    // A damaged entry's decode error names its file and entry; it goes to the
-    // receiver of the drop, which reports it, as with drags from the tree.
-    Provider()->GetBlockEx(id, block, entry);
-    item.ID = id;
-    item.Block = block;
-    item.Index = entry;
+    return Provider();
 }
 
 QImage TTextureGrid::Picture(int id)

@@ -1,6 +1,7 @@
 // An owner-drawn grid of equal picture cells over a list of entry IDs.
 #include "UTileGrid.h"
 
+#include "UBrowserCommon.h"
 #include "UMulError.h"
 
 #include <QKeyEvent>
@@ -137,6 +138,21 @@ QPoint TTileGrid::CellAt(const QPoint &point) const
 int TTileGrid::TopRow() const
 {
     return verticalScrollBar()->value();
+}
+
+int TTileGrid::GetSelectedType() const
+{
+    return CurrentId() >= 0 && SelectionProvider() ? int(SelectionType()) : int(stNone);
+}
+
+int TTileGrid::GetSelectedBlock() const
+{
+    return CurrentId();
+}
+
+void TTileGrid::GetSelectedItem(TSelectedItem &item)
+{
+    BrowserCommon::SelectedItem(SelectionProvider(), CurrentId(), item);
 }
 
 const TTileGrid::TCell *TTileGrid::cell(int id)

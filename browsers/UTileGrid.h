@@ -1,16 +1,22 @@
 // An owner-drawn grid of equal picture cells over a list of entry IDs.
 #pragma once
 
+#include "USelectedItem.h"
+
 #include <QAbstractScrollArea>
 #include <QCache>
 #include <QImage>
 #include <QList>
 
+class TIndexedMulProvider;
+
 // Cells are laid out row by row: list position = row x column count +
 // column. Only the rows on screen are decoded; scaled cell pictures are kept
 // in a bounded cache, so memory does not grow with the rows scrolled past.
 // A grid narrower than one cell still has one column.
-class TTileGrid : public QAbstractScrollArea
+// As a selection interface it answers the subclass's type code while its
+// current cell shows an ID and the subclass's provider is loaded.
+class TTileGrid : public QAbstractScrollArea, public ITileFactory
 {
     Q_OBJECT
 public:
@@ -51,6 +57,12 @@ public:
     QPoint CellAt(const QPoint &point) const;
     int TopRow() const;
 
+    int GetSelectedType() const override;
+    int GetSelectedBlock() const override;
+    // ID, index entry and block of the current cell (owned by the caller);
+    // all empty without a selection or when the entry cannot be read.
+    void GetSelectedItem(TSelectedItem &item) override;
+
 signals:
     void CurrentChanged();
     void Activated();
@@ -60,6 +72,10 @@ protected:
     virtual QImage Picture(int id) = 0;
     // Called on a move with the left button held over the grid.
     virtual void StartDrag() {}
+    // What the selection interface reads the current cell from; a grid
+    // without one answers no selection.
+    virtual TIndexedMulProvider *SelectionProvider() const { return nullptr; }
+    virtual TSelectedType SelectionType() const { return stNone; }
 
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;

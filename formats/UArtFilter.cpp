@@ -1,6 +1,7 @@
 // Reading and writing art filter files through QtXml.
 #include "UArtFilter.h"
 
+#include "PlatformPaths.h"
 #include "UMulError.h"
 
 #include <QCoreApplication>
@@ -9,7 +10,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QStandardPaths>
 
 namespace {
 
@@ -185,9 +185,7 @@ TArtFilterCatalog TArtFilterCatalog::ForProgram()
                                 ? programFolderOverride()
                                 : QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("ArtFilter"));
     const QString user =
-        !userFolderOverride().isEmpty()
-            ? userFolderOverride()
-            : QDir(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation)).filePath(QStringLiteral("ArtFilter"));
+        !userFolderOverride().isEmpty() ? userFolderOverride() : QDir(Platform::UserConfigFolder()).filePath(QStringLiteral("ArtFilter"));
     return TArtFilterCatalog(program, user);
 }
 
@@ -223,10 +221,10 @@ QList<TArtFilterCatalog::TEntry> TArtFilterCatalog::Filters() const
 QString TArtFilterCatalog::WritableFolder() const
 {
     const QFileInfo program(m_program);
-    if (!m_program.isEmpty() && program.isDir() && program.isWritable())
+    if (!m_program.isEmpty() && program.isDir() && Platform::FolderWritable(m_program))
         return m_program;
     const QFileInfo user(m_user);
-    if (!m_user.isEmpty() && user.isDir() && user.isWritable())
+    if (!m_user.isEmpty() && user.isDir() && Platform::FolderWritable(m_user))
         return m_user;
     return {};
 }

@@ -13,25 +13,12 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QStandardPaths>
 
 TdmMain *dmMain = nullptr;
 
 namespace {
 const QString RegistryKey = QStringLiteral("SOFTWARE\\Origin Worlds Online\\Ultima Online\\1.0");
 const QString DefaultInstallDirectory = QStringLiteral("C:\\Ultima Online\\");
-
-bool folderWritable(const QString &folder)
-{
-    // QFileInfo::isWritable says nothing about ACLs or read-only mounts; only a
-    // real file creation answers the question.
-    QFile probe(QDir(folder).filePath(QStringLiteral(".tessarine-write-probe")));
-    if (!probe.open(QIODevice::WriteOnly))
-        return false;
-    probe.close();
-    probe.remove();
-    return true;
-}
 } // namespace
 
 TdmMain::TdmMain(const QString &settingsPath, const QStringList &arguments, QObject *parent)
@@ -83,7 +70,7 @@ QString TdmMain::SettingsPath(const QString &overridePath)
     if (!overridePath.isEmpty())
         return overridePath;
     const QString program = Platform::ExecutablePath();
-    const QString path = SettingsPathFor(program, folderWritable(QFileInfo(program).absolutePath()));
+    const QString path = SettingsPathFor(program, Platform::FolderWritable(QFileInfo(program).absolutePath()));
     QDir().mkpath(QFileInfo(path).absolutePath());
     return path;
 }
@@ -91,10 +78,8 @@ QString TdmMain::SettingsPath(const QString &overridePath)
 QString TdmMain::SettingsPathFor(const QString &programPath, bool programFolderWritable)
 {
     const QFileInfo program(programPath);
-    const QString fileName = program.completeBaseName() + QStringLiteral(".dat");
-    if (programFolderWritable)
-        return QDir(program.absolutePath()).filePath(fileName);
-    return QDir(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation)).filePath(fileName);
+    return Platform::BesideProgramOrUserConfig(program.absolutePath(), programFolderWritable,
+                                               program.completeBaseName() + QStringLiteral(".dat"));
 }
 
 QString TdmMain::InstallDirectory(const QString &exePath)

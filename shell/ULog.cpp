@@ -1,6 +1,7 @@
 // Writing the log: the Qt message handler, the rotated file and the in-memory history.
 #include "ULog.h"
 
+#include "PlatformPaths.h"
 #include "UCrashHandler.h"
 
 #include <QCoreApplication>
@@ -8,7 +9,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
-#include <QStandardPaths>
 #include <QThread>
 
 namespace {
@@ -38,16 +38,6 @@ void messageHandler(QtMsgType type, const QMessageLogContext &context, const QSt
         instance->Append(levelOf(type), QString::fromLatin1(context.category ? context.category : "default"), text);
     if (previousHandler)
         previousHandler(type, context, text);
-}
-
-bool folderWritable(const QString &folder)
-{
-    QFile probe(QDir(folder).filePath(QStringLiteral(".tessarine-write-probe")));
-    if (!probe.open(QIODevice::WriteOnly))
-        return false;
-    probe.close();
-    probe.remove();
-    return true;
 }
 
 } // namespace
@@ -115,16 +105,14 @@ TLog::~TLog()
 QString TLog::LogFilePathFor(const QString &programPath, bool programFolderWritable)
 {
     const QFileInfo program(programPath);
-    const QString fileName = program.completeBaseName() + QStringLiteral(".log");
-    if (programFolderWritable)
-        return QDir(program.absolutePath()).filePath(fileName);
-    return QDir(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation)).filePath(fileName);
+    return Platform::BesideProgramOrUserConfig(program.absolutePath(), programFolderWritable,
+                                               program.completeBaseName() + QStringLiteral(".log"));
 }
 
 QString TLog::DefaultLogFilePath()
 {
     const QString program = QCoreApplication::applicationFilePath();
-    return LogFilePathFor(program, folderWritable(QFileInfo(program).absolutePath()));
+    return LogFilePathFor(program, Platform::FolderWritable(QFileInfo(program).absolutePath()));
 }
 
 void TLog::openFile()

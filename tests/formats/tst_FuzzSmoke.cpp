@@ -1,5 +1,6 @@
 // Mutated entries through every decoder: errors are fine, crashes are not.
 #include "FormatFixtures.h"
+#include "FuzzMutate.h"
 #include "UArt.h"
 #include "UGump.h"
 #include "UHue.h"
@@ -15,37 +16,6 @@ using namespace FormatFixtures;
 
 namespace {
 
-// Flips, overwrites with boundary values, truncates or extends the entry.
-QByteArray mutate(QByteArray bytes, std::mt19937 &rng)
-{
-    const int edits = 1 + int(rng() % 4);
-    for (int i = 0; i < edits; ++i) {
-        const quint32 what = rng() % 5;
-        if (bytes.isEmpty() || what == 4) {
-            bytes.append(char(rng()));
-            continue;
-        }
-        const qsizetype at = qsizetype(rng() % quint32(bytes.size()));
-        switch (what) {
-        case 0:
-            bytes[at] = char(bytes[at] ^ char(1u << (rng() % 8)));
-            break;
-        case 1: {
-            static const char extremes[] = {'\0', '\x01', '\x7F', '\x80', '\xFF'};
-            bytes[at] = extremes[rng() % 5];
-            break;
-        }
-        case 2:
-            bytes.truncate(at);
-            break;
-        case 3:
-            bytes[at] = char(rng());
-            break;
-        }
-    }
-    return bytes;
-}
-
 struct Seed
 {
     const char *name;
@@ -59,7 +29,7 @@ void runSmoke(const Seed &seed, int iterations, quint32 rngSeed)
     std::mt19937 rng(rngSeed);
     int decoded = 0;
     for (int i = 0; i < iterations; ++i) {
-        const QByteArray bytes = mutate(seed.entry, rng);
+        const QByteArray bytes = FuzzMutate::Mutate(seed.entry, rng, FuzzMutate::TSplice::No);
         qint32 extra = seed.extra;
         if (rng() % 8 == 0)
             extra = qint32(rng());

@@ -1,5 +1,6 @@
 // Every reader of outside input over its seeds and mutations of them:
 // errors are fine, crashes and sanitizer reports are not.
+#include "FuzzMutate.h"
 #include "FuzzReaders.h"
 #include "UMulError.h"
 
@@ -7,40 +8,6 @@
 #include <random>
 
 namespace {
-
-// Flips, overwrites with boundary values, truncates, extends or splices.
-QByteArray mutate(QByteArray bytes, std::mt19937 &rng)
-{
-    const int edits = 1 + int(rng() % 4);
-    for (int i = 0; i < edits; ++i) {
-        const quint32 what = rng() % 6;
-        if (bytes.isEmpty() || what == 4) {
-            bytes.append(char(rng()));
-            continue;
-        }
-        const qsizetype at = qsizetype(rng() % quint32(bytes.size()));
-        switch (what) {
-        case 0:
-            bytes[at] = char(bytes[at] ^ char(1u << (rng() % 8)));
-            break;
-        case 1: {
-            static const char extremes[] = {'\0', '\x01', '\x7F', '\x80', '\xFF'};
-            bytes[at] = extremes[rng() % 5];
-            break;
-        }
-        case 2:
-            bytes.truncate(at);
-            break;
-        case 3:
-            bytes[at] = char(rng());
-            break;
-        case 5:
-            bytes.insert(at, bytes.mid(at, qsizetype(rng() % 16)));
-            break;
-        }
-    }
-    return bytes;
-}
 
 class FuzzReadersSmoke : public testing::TestWithParam<int>
 {
@@ -60,7 +27,7 @@ TEST_P(FuzzReadersSmoke, SeedsReadCleanlyAndMutationsEndInResultsOrErrors)
         EXPECT_NO_THROW(reader.Run(seed)) << QByteArray(seed.toHex()).left(200).constData();
     std::mt19937 rng(17);
     for (int i = 0; i < 120; ++i) {
-        const QByteArray input = mutate(seeds.at(int(rng() % quint32(seeds.size()))), rng);
+        const QByteArray input = FuzzMutate::Mutate(seeds.at(int(rng() % quint32(seeds.size()))), rng, FuzzMutate::TSplice::Yes);
         FuzzReaders::RunOne(reader, reinterpret_cast<const uint8_t *>(input.constData()), size_t(input.size()));
     }
 }
