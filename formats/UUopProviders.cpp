@@ -53,6 +53,26 @@ qint64 timeStampNow()
     return QDateTime::currentMSecsSinceEpoch() * 10000 + 116444736000000000LL;
 }
 
+// The name hash of every number a container of `kind` may hold. Hashing them
+// all costs more than the rest of opening a container, so it is done once
+// per process and shared by every store.
+std::vector<quint64> hashAll(TUopKind kind, int limit)
+{
+    std::vector<quint64> out(size_t(limit), 0);
+    for (int i = 0; i < limit; ++i)
+        out[size_t(i)] = UopEntryHash(kind, i);
+    return out;
+}
+
+const std::vector<quint64> &entryHashes(TUopKind kind, int limit)
+{
+    if (kind == TUopKind::Art) {
+        static const std::vector<quint64> art = hashAll(TUopKind::Art, limit);
+        return art;
+    }
+    static const std::vector<quint64> gumps = hashAll(TUopKind::Gump, limit);
+    return gumps;
+}
 } // namespace
 
 // ---- the two views
@@ -215,8 +235,9 @@ TUopIndexStore::TUopIndexStore(const QString &path, TUopKind kind, bool readOnly
 
     const int classic = kind == TUopKind::Art ? EntryCounts::ClassicArt : EntryCounts::ClassicGumps;
     m_items.resize(size_t(classic));
+    const std::vector<quint64> &hashes = entryHashes(kind, m_limit);
     for (int n = 0; n < m_limit; ++n) {
-        const int at = uop.Find(UopEntryHash(kind, n));
+        const int at = uop.Find(hashes[size_t(n)]);
         if (at < 0)
             continue;
         if (n >= int(m_items.size()))

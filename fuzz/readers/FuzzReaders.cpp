@@ -3,9 +3,12 @@
 
 #include "DataFile.h"
 #include "UArt.h"
+#include "UArtFilter.h"
+#include "UArtProvider.h"
 #include "UDiffFile.h"
 #include "UGenericIndex.h"
 #include "UGump.h"
+#include "UGumpProvider.h"
 #include "ULandscape.h"
 #include "ULocalization.h"
 #include "UMap.h"
@@ -15,6 +18,9 @@
 #include "UStatics.h"
 #include "UStream.h"
 #include "UTexture.h"
+#include "UUopFile.h"
+#include "UUopPairs.h"
+#include "UUopProviders.h"
 #include "UVerdata.h"
 #include "UVerdataEntries.h"
 
@@ -375,15 +381,126 @@ QList<QByteArray> pictureSeeds()
     return seeds;
 }
 
+// ---- art filter files: parsed, then every group listed as the art browser
+// lists it.
+
+bool filterListed(int id)
+{
+    return id % 3 != 1;
+}
+
+void runArtFilter(const QByteArray &input)
+{
+    const TArtFilter filter = TArtFilter::FromText(QString::fromUtf8(input), QStringLiteral("fuzz.xml"));
+    const QStringList names = filter.GroupNames();
+    for (int i = 0; i < names.size(); ++i) {
+        if (names[i].isEmpty())
+            TArtFilter::UnnamedGroupName(i);
+        filter.GroupIds(i, filterListed);
+    }
+}
+
+QList<QByteArray> artFilterSeeds()
+{
+    // The default filter over a few land and static IDs, and over none.
+    const auto some = [](int id) { return id < 6 || (id >= 0x4000 && id < 0x4009) || id == 0x7FFF; };
+    return {TArtFilter::DefaultText(some).toUtf8(), TArtFilter::DefaultText([](int) { return false; }).toUtf8()};
+}
+
+// ---- UOP containers: the tables and every entry, then the same bytes as the
+// art and the gump container, read through the providers, and one gump
+// stored back (in place or appended, as its size decides).
+
+constexpr int FuzzUopIds = 6;
+
+void runUop(const QByteArray &input)
+{
+    const QString path = scratch("fuzz.uop");
+    putFile(path, input);
+    {
+        TUopFile uop(path);
+        for (const TUopEntry &e : uop.Entries()) {
+            uop.Find(e.Hash);
+            uop.EntryLabel(e);
+            uop.ReadDataHeader(e);
+            // Unpacked sizes are what the record claims: keep fuzzing about
+            // the tables, not about how much memory a record may ask for.
+            if (e.Size >= 0 && e.Size <= 1 << 20)
+                uop.ReadEntry(e);
+        }
+    }
+    const QString artPath = scratch("artLegacyMUL.uop");
+    putFile(artPath, input);
+    {
+        TUopArtProvider art(artPath, true);
+        for (int id : {0, 1, 2, 0x4000, 0x4001, 0x4002})
+            if (art.Exists(id))
+                delete art.GetArt(id, 0, nullptr, false);
+    }
+    const QString gumpPath = scratch("gumpartLegacyMUL.uop");
+    putFile(gumpPath, input);
+    TUopGumpProvider gumps(gumpPath, false);
+    for (int id = 0; id < FuzzUopIds; ++id)
+        if (gumps.Exists(id))
+            delete gumps.GetBlock(id);
+    TMulBlock *block = gumps.GetBlock(1);
+    QImage picture(5, 3, QImage::Format_ARGB32);
+    picture.fill(qRgb(0x40, 0x80, 0xC0));
+    static_cast<TGump *>(block)->Graphic = picture;
+    block->OnChanged(block);
+    block->OnFinished(block);
+}
+
+QList<QByteArray> uopSeeds()
+{
+    const auto image = [](int w, int h, int seed) {
+        QImage img(w, h, QImage::Format_ARGB32);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                img.setPixel(x, y, qRgb((x * 8 + seed * 40) & 0xF8, (y * 8) & 0xF8, ((x + y) * 8) & 0xF8));
+        return img;
+    };
+    // Art entries 0, 2 (land) and 0x4001 (static), gump entries 0 and 2, in
+    // tables of 2 slots so the chain has more than one table.
+    std::vector<TUopNewEntry> art, gumps;
+    for (int id : {0, 2, 0x4001}) {
+        TArt a(nullptr, nullptr, id < 0x4000 ? atLand : atStatic);
+        a.Graphic = image(44, id < 0x4000 ? 44 : 7, id);
+        TMemoryStream s;
+        a.Write(s);
+        art.push_back({UopEntryHash(TUopKind::Art, id), s.bytes(), 0});
+    }
+    for (int id : {0, 2}) {
+        TGump g(0, 0);
+        g.Graphic = image(4 + id, 3, id);
+        g.RefreshBuffer();
+        gumps.push_back({UopEntryHash(TUopKind::Gump, id), le32(4 + id) + le32(3) + g.Buffer(), 0});
+    }
+    QList<QByteArray> seeds;
+    for (const auto *entries : {&art, &gumps}) {
+        const QString path = scratch("seed.uop");
+        WriteUopFile(path, *entries, 2);
+        QFile f(path);
+        f.open(QIODevice::ReadOnly);
+        seeds << f.readAll();
+    }
+    return seeds;
+}
+
 } // namespace
 
 const QList<TReader> &Readers()
 {
     static const QList<TReader> readers = {
-        {"verdata", runVerdata, verdataSeeds},    {"localization", runLocalization, localizationSeeds},
-        {"multimap", runMultiMap, multiMapSeeds}, {"landscape", runLandscape, landscapeSeeds},
-        {"diff_set", runDiffSet, diffSetSeeds},   {"settings", runSettings, settingsSeeds},
+        {"verdata", runVerdata, verdataSeeds},
+        {"localization", runLocalization, localizationSeeds},
+        {"multimap", runMultiMap, multiMapSeeds},
+        {"landscape", runLandscape, landscapeSeeds},
+        {"diff_set", runDiffSet, diffSetSeeds},
+        {"settings", runSettings, settingsSeeds},
         {"picture", runPicture, pictureSeeds},
+        {"art_filter", runArtFilter, artFilterSeeds},
+        {"uop", runUop, uopSeeds},
     };
     return readers;
 }

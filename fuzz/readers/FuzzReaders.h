@@ -20,7 +20,7 @@ struct TReader
 };
 
 // Every reader: verdata, localization, multimap, landscape, diff_set,
-// settings, picture.
+// settings, picture, art_filter, uop.
 const QList<TReader> &Readers();
 const TReader *Find(const char *name);
 
