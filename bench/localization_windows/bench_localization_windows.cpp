@@ -1,5 +1,6 @@
 // The localization editor on a 120,000-entry file: opening until the list is
 // painted, and filter keystrokes, each timed next to a plain read of the file.
+#include "BenchTiming.h"
 #include "ULocalizationEditor.h"
 #include "ULocalizationList.h"
 #include "ULocalizationModel.h"
@@ -19,42 +20,7 @@ namespace {
 
 constexpr int EntryCount = 120000;
 
-struct Seconds
-{
-    double wall = 0;
-    double cpu = 0; // this thread's user and system time
-    Seconds &operator+=(const Seconds &o)
-    {
-        wall += o.wall;
-        cpu += o.cpu;
-        return *this;
-    }
-};
-
-double threadCpuSeconds()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
-}
-
-// Wall time alone swings with the load of a shared machine; the thread's CPU
-// time beside it shows what the work itself costs.
-template <typename F> Seconds secondsOf(F &&f)
-{
-    const double cpu = threadCpuSeconds();
-    const auto start = std::chrono::steady_clock::now();
-    f();
-    return {std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), threadCpuSeconds() - cpu};
-}
-
-QByteArray plainRead(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw std::runtime_error("cannot read " + path.toStdString());
-    return file.readAll();
-}
+using namespace BenchTiming;
 
 QApplication &application()
 {
