@@ -4,6 +4,7 @@
 #include "UMain.h"
 #include "UMulFilesModel.h"
 #include "UMulFilesTree.h"
+#include "UMulProvider.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -81,6 +82,22 @@ inline TRun run(const QString &program, const QStringList &args)
     if (!p.waitForFinished(60000))
         return {-1, {}, "did not finish"};
     return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput(), p.readAllStandardError()};
+}
+
+// Entry numbers in upper-case hexadecimal, as the display lines show them.
+inline QString hex(int v)
+{
+    return QString::number(v, 16).toUpper();
+}
+
+// The first used entry at or after `from` (within 0x4000 entries); -1 when none.
+inline int firstUsed(TIndexedMulProvider *provider, int from)
+{
+    for (int id = from; id < from + 0x4000; ++id) {
+        if (provider->Exists(id))
+            return id;
+    }
+    return -1;
 }
 
 } // namespace VerdataDrag

@@ -49,20 +49,6 @@ using namespace VerdataDrag;
 
 namespace {
 
-QString hex(int v)
-{
-    return QString::number(v, 16).toUpper();
-}
-
-int firstUsed(TIndexedMulProvider *provider, int from)
-{
-    for (int id = from; id < from + 0x4000; ++id) {
-        if (provider->Exists(id))
-            return id;
-    }
-    return -1;
-}
-
 // The next used ID after `after`, for a second entry of the same kind.
 int nextUsed(TIndexedMulProvider *provider, int after)
 {

@@ -53,20 +53,6 @@ protected:
     }
 };
 
-QString hex(int v)
-{
-    return QString::number(v, 16).toUpper();
-}
-
-int firstUsed(TIndexedMulProvider *provider, int from)
-{
-    for (int id = from; id < from + 0x4000; ++id) {
-        if (provider->Exists(id))
-            return id;
-    }
-    return -1;
-}
-
 } // namespace
 
 class TestVerdataWindowsDragDrop : public QObject
