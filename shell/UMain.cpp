@@ -368,6 +368,10 @@ QMdiSubWindow *TfrmMain::AddChildWindow(QWidget *window)
     QMdiSubWindow *sub = mdiClient->addSubWindow(window);
     sub->setAttribute(Qt::WA_DeleteOnClose);
     sub->show();
+    // In an area smaller than the window the placement pushes it past the
+    // left or top edge; keep its caption and left side reachable.
+    if (sub->x() < 0 || sub->y() < 0)
+        sub->move(qMax(0, sub->x()), qMax(0, sub->y()));
     return sub;
 }
 
