@@ -1,6 +1,8 @@
 // tessarine-cli uop: listing UOP containers and converting them to and from index/data pairs.
 #include "CliContext.h"
 #include "UMulError.h"
+#include "UStream.h"
+#include "UUopDefragment.h"
 #include "UUopFile.h"
 #include "UUopPairs.h"
 
@@ -79,6 +81,17 @@ int uopPack(CliContext &ctx)
     return 0;
 }
 
+int uopDefrag(CliContext &ctx)
+{
+    ctx.requireArgs(1, 1);
+    // Held with the editor's share lock, so no one writes the file meanwhile.
+    TFileStream file(ctx.arg(0), TFileStream::Mode::ReadWriteShared);
+    const TUopDefragResult r = DefragmentUopFile(file, ctx.arg(0));
+    CliContext::print(QJsonObject{
+        {QStringLiteral("entries"), r.Entries}, {QStringLiteral("before"), r.SizeBefore}, {QStringLiteral("after"), r.SizeAfter}});
+    return 0;
+}
+
 } // namespace
 
 void registerUopCommands(CliCommandList &commands)
@@ -114,5 +127,14 @@ void registerUopCommands(CliCommandList &commands)
                            {},
                            true,
                            uopPack,
-                           entries};
+                           entries}
+             << CliCommand{QStringLiteral("uop defrag"),
+                           QStringLiteral("UOP"),
+                           QStringLiteral("rewrites a container without gaps, as the editor's Defragment does: every entry keeps its "
+                                          "slot, record and stored bytes; the new file replaces the old one only when complete"),
+                           {},
+                           {},
+                           true,
+                           uopDefrag,
+                           {QStringLiteral("entries"), QStringLiteral("before"), QStringLiteral("after")}};
 }

@@ -4,6 +4,7 @@
 #include "UEntryCounts.h"
 #include "UMulError.h"
 #include "UStream.h"
+#include "UUopDefragment.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -528,9 +529,9 @@ TUopArtProvider::TUopArtProvider(const QString &path, bool readOnly)
 {
 }
 
-void TUopArtProvider::Defragment(const TMulProgressEvent &)
+void TUopArtProvider::Defragment(const TMulProgressEvent &progress)
 {
-    throw EMulError(QStringLiteral("%1: defragmenting a UOP container is not supported yet; nothing was changed").arg(Store->Name()));
+    Store->Defragment(progress);
 }
 
 TUopGumpProvider::TUopGumpProvider(const QString &path, bool readOnly)
@@ -539,9 +540,9 @@ TUopGumpProvider::TUopGumpProvider(const QString &path, bool readOnly)
 {
 }
 
-void TUopGumpProvider::Defragment(const TMulProgressEvent &)
+void TUopGumpProvider::Defragment(const TMulProgressEvent &progress)
 {
-    throw EMulError(QStringLiteral("%1: defragmenting a UOP container is not supported yet; nothing was changed").arg(Store->Name()));
+    Store->Defragment(progress);
 }
 
 // ---- choosing between a pair and a container
@@ -579,4 +580,69 @@ std::unique_ptr<TGumpProvider> OpenGumpFiles(const QString &dataPath, const QStr
     if (!uop.isEmpty())
         return std::make_unique<TUopGumpProvider>(uop, readOnly);
     return std::make_unique<TGumpProvider>(dataPath, readOnly, indexPath);
+}
+
+// ---- defragmenting
+
+void TUopIndexStore::Defragment(const TMulProgressEvent &progress)
+{
+    if (m_readOnly)
+        return;
+    // Bytes collected for a record that never came are no entry's.
+    m_pending.clear();
+    m_pendingStart = -1;
+    DefragmentUopFile(*m_file, m_name, progress);
+
+    // Our handle still reaches the old file, which the new one replaced:
+    // writing through it would lose every later store. Reopen the new file;
+    // if that fails, the old handle serves reads only.
+    std::unique_ptr<TStream> file;
+    try {
+        file.reset(new TFileStream(m_name, TFileStream::Mode::ReadWriteShared));
+    } catch (const EMulError &e) {
+        m_readOnly = true;
+        throw EMulError(QStringLiteral("%1: the container was defragmented but could not be opened again (%2); it stays open read-only "
+                                       "until it is loaded again")
+                            .arg(m_name, QString::fromUtf8(e.what())));
+    }
+    // The new places of every entry, checked before any is taken up.
+    const auto lost = [&](const QString &why) {
+        m_readOnly = true;
+        return EMulError(
+            QStringLiteral("%1: the defragmented container %2; it stays open read-only until it is loaded again").arg(m_name, why));
+    };
+    TUopFile uop(file.get(), false);
+    std::vector<const TUopEntry *> bySlot(m_slotUsed.size(), nullptr);
+    for (const TUopEntry &e : uop.Entries())
+        if (size_t(e.Slot) < bySlot.size())
+            bySlot[size_t(e.Slot)] = &e;
+    std::vector<qint64> tables;
+    std::vector<qint32> used;
+    file->seek(12, TSeekOrigin::Begin);
+    for (qint64 table = qFromLittleEndian<qint64>(file->readBytes(8).constData()); table != 0;) {
+        file->seek(table, TSeekOrigin::Begin);
+        const QByteArray head = file->readBytes(12);
+        tables.push_back(table);
+        used.push_back(qFromLittleEndian<qint32>(head.constData()));
+        table = qFromLittleEndian<qint64>(head.constData() + 4);
+    }
+    if (tables.size() != m_tables.size())
+        throw lost(QStringLiteral("has %1 block tables instead of %2").arg(tables.size()).arg(m_tables.size()));
+    std::vector<TUopEntry> moved(m_items.size());
+    for (size_t id = 0; id < m_items.size(); ++id) {
+        const TItem &item = m_items[id];
+        if (!item.Present)
+            continue;
+        const TUopEntry *e = bySlot[size_t(item.Entry.Slot)];
+        if (!e || e->Hash != item.Entry.Hash)
+            throw lost(QStringLiteral("lost %1").arg(label(int(id))));
+        moved[id] = *e;
+    }
+    for (size_t id = 0; id < m_items.size(); ++id)
+        if (m_items[id].Present)
+            m_items[id].Entry = moved[id];
+    m_tables = std::move(tables);
+    m_tableUsed = std::move(used);
+    m_file = std::move(file);
+    m_cachedId = -1;
 }

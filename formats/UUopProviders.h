@@ -39,6 +39,12 @@ public:
     TStream *DataView() const;
     const QString &Name() const { return m_name; }
 
+    // Rewrites the container without gaps (see DefragmentUopFile) and
+    // reopens it. Every entry keeps its number, slot and position in the
+    // data view, so providers on top read on as before. Does nothing when
+    // the container is open read-only.
+    void Defragment(const TMulProgressEvent &progress);
+
 private:
     friend class TUopIndexView;
     friend class TUopDataView;
@@ -101,7 +107,6 @@ class TUopArtProvider : private UopProviderDetail::TStoreHolder, public TArtProv
 {
 public:
     TUopArtProvider(const QString &path, bool readOnly);
-    // Rewriting a container without gaps is not offered yet: refused, nothing changed.
     void Defragment(const TMulProgressEvent &progress = {}) override;
 };
 

@@ -7,6 +7,7 @@
 #include "USaveFileStream.h"
 #include "UStream.h"
 
+#include <QFile>
 #include <algorithm>
 
 namespace {
@@ -20,6 +21,20 @@ qint32 imageLength(const QByteArray &image)
     if (image.size() > 0x7FFFFFFF)
         throw EMulError(QStringLiteral("the patch program image is too large"));
     return qint32(image.size());
+}
+
+// Adds execute permission wherever the file is readable (patch programs).
+void MakeExecutable(const QString &path)
+{
+    QFileDevice::Permissions p = QFile::permissions(path);
+    if (p & QFileDevice::ReadOwner)
+        p |= QFileDevice::ExeOwner | QFileDevice::ExeUser;
+    if (p & QFileDevice::ReadGroup)
+        p |= QFileDevice::ExeGroup;
+    if (p & QFileDevice::ReadOther)
+        p |= QFileDevice::ExeOther;
+    if (!QFile::setPermissions(path, p))
+        throw EMulError(QStringLiteral("%1: cannot make the file executable").arg(path));
 }
 
 } // namespace

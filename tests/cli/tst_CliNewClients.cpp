@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QTemporaryDir>
@@ -316,4 +317,54 @@ TEST(CliUop, ClientWithContainersWorksAsWithThePairs)
     ASSERT_EQ(uop.exitCode, 0) << uop.err.toStdString();
     EXPECT_EQ(uop.out, classic.out);
     EXPECT_EQ(uop.json().array().size(), 21 * 5);
+}
+
+TEST(CliUop, DefragPacksAContainerAndKeepsEveryEntry)
+{
+    QTemporaryDir dir;
+    ASSERT_EQ(runCli({QStringLiteral("demo"), dir.path(), QStringLiteral("--uop")}).exitCode, 0);
+    const QString uop = dir.filePath(QStringLiteral("gumpartLegacyMUL.uop"));
+    const auto client = [&](const QStringList &a) { return runCli(QStringList{QStringLiteral("--client"), dir.path()} + a); };
+    // A bigger picture than the stored one goes to the end and leaves a gap.
+    QImage big(120, 90, QImage::Format_RGB32);
+    big.fill(qRgb(200, 40, 8));
+    ASSERT_TRUE(big.save(dir.filePath(QStringLiteral("big.bmp"))));
+    const QString first = QString::number(client({QStringLiteral("gump"), QStringLiteral("list")}).json().array().at(0).toInt());
+    ASSERT_EQ(client({QStringLiteral("gump"), QStringLiteral("import"), first, dir.filePath(QStringLiteral("big.bmp"))}).exitCode, 0);
+    const QJsonArray listBefore = runCli({QStringLiteral("uop"), QStringLiteral("list"), uop}).json().array();
+    const qint64 sizeBefore = QFileInfo(uop).size();
+    ASSERT_EQ(runCli({QStringLiteral("uop"), QStringLiteral("unpack"), uop, dir.filePath(QStringLiteral("a.idx")),
+                      dir.filePath(QStringLiteral("a.mul"))})
+                  .exitCode,
+              0);
+
+    const CliResult r = runCli({QStringLiteral("uop"), QStringLiteral("defrag"), uop});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QJsonObject o = r.json().object();
+    EXPECT_EQ(o.value(QStringLiteral("before")).toInteger(), sizeBefore);
+    EXPECT_EQ(o.value(QStringLiteral("after")).toInteger(), QFileInfo(uop).size());
+    EXPECT_LT(QFileInfo(uop).size(), sizeBefore);
+    EXPECT_EQ(o.value(QStringLiteral("entries")).toInt(), listBefore.size());
+
+    // The same slots, names and sizes; the same entries unpacked.
+    const QJsonArray listAfter = runCli({QStringLiteral("uop"), QStringLiteral("list"), uop}).json().array();
+    ASSERT_EQ(listAfter.size(), listBefore.size());
+    for (qsizetype i = 0; i < listAfter.size(); ++i) {
+        QJsonObject a = listAfter.at(i).toObject(), b = listBefore.at(i).toObject();
+        a.remove(QStringLiteral("offset"));
+        b.remove(QStringLiteral("offset"));
+        ASSERT_EQ(a, b) << i;
+    }
+    ASSERT_EQ(runCli({QStringLiteral("uop"), QStringLiteral("unpack"), uop, dir.filePath(QStringLiteral("b.idx")),
+                      dir.filePath(QStringLiteral("b.mul"))})
+                  .exitCode,
+              0);
+    EXPECT_EQ(readAll(dir.filePath(QStringLiteral("b.idx"))), readAll(dir.filePath(QStringLiteral("a.idx"))));
+    EXPECT_EQ(readAll(dir.filePath(QStringLiteral("b.mul"))), readAll(dir.filePath(QStringLiteral("a.mul"))));
+
+    // Not a container: exit 2, the file untouched.
+    const QString notUop = dir.filePath(QStringLiteral("hues.mul"));
+    const QByteArray hues = readAll(notUop);
+    EXPECT_EQ(runCli({QStringLiteral("uop"), QStringLiteral("defrag"), notUop}).exitCode, 2);
+    EXPECT_EQ(readAll(notUop), hues);
 }

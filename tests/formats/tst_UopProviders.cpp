@@ -4,11 +4,13 @@
 #include "UGumpProvider.h"
 #include "UMulError.h"
 #include "UStream.h"
+#include "UUopDefragment.h"
 #include "UUopFile.h"
 #include "UUopMapStream.h"
 #include "UUopPairs.h"
 #include "UUopProviders.h"
 
+#include <QDir>
 #include <QTemporaryDir>
 #include <QtEndian>
 #include <gtest/gtest.h>
@@ -193,8 +195,6 @@ TEST(UopProviders, ArtAndGumpsReadAsFromThePair)
             std::unique_ptr<TArt> a(artUop.GetArt(id, 0, nullptr, false)), b(artPair.GetArt(id, 0, nullptr, false));
             EXPECT_EQ(a->Graphic, b->Graphic);
         }
-        // Defragmenting a container is refused rather than run over the views.
-        EXPECT_THROW(uop.Defragment(), EMulError);
     }
     EXPECT_EQ(readAll(d + "gumpartLegacyMUL.uop"), uopBefore);
 }
@@ -416,4 +416,95 @@ TEST(UopMapStream, ReadsAndWritesAsTheClassicMapFile)
     const std::string message = errorOf([&] { TUopMapStream s(d + "map1LegacyMUL.uop", 0, true); });
     EXPECT_NE(message.find("part 0"), std::string::npos) << message;
     EXPECT_THROW(TUopMapStream(d + "extra.uop", 1, true, map.size() + 196 * 5), EMulError);
+}
+
+TEST(UopDefragment, PacksTheContainerKeepingSlotsRecordsAndStoredBytes)
+{
+    QTemporaryDir dir;
+    const QString path = dir.path() + "/gumpartLegacyMUL.uop";
+    const QImage a = pattern(6, 6, 1), b = pattern(5, 3, 2), c = pattern(4, 4, 3), bigger = pattern(20, 12, 4), fresh = pattern(3, 7, 5);
+    const int cap = 3;
+    // Two tables with a free slot each, a compressed entry and one whose
+    // name is no gump's: all of it must survive.
+    const Slot foreign{0x1122334455667788ull, QByteArray("not a gump at all")};
+    writeAll(path, container({{Slot{UopEntryHash(TUopKind::Gump, 1), gumpUopEntry(a), 1}, std::nullopt,
+                               Slot{UopEntryHash(TUopKind::Gump, 2), gumpUopEntry(b)}},
+                              {foreign, Slot{UopEntryHash(TUopKind::Gump, 3), gumpUopEntry(c)}, std::nullopt}},
+                             cap));
+    // Stores that leave gaps: a picture that no longer fits goes to the end.
+    storeGump(path, 2, bigger);
+    storeGump(path, 9, fresh);
+    const QByteArray before = readAll(path);
+    const std::vector<TUopEntry> oldEntries = TUopFile(path).Entries();
+
+    auto p = std::make_unique<TUopGumpProvider>(path, false);
+    std::vector<std::pair<int, int>> progress;
+    p->Defragment(TMulProgressEvent(&progress, &progress, [&](int max, int pos) { progress.emplace_back(max, pos); }));
+    ASSERT_FALSE(progress.empty());
+    EXPECT_EQ(progress.back(), std::make_pair(5, 5));
+
+    const QByteArray after = readAll(path);
+    TUopFile uop(new TMemoryStream(after), true); // the provider still holds the file
+    ASSERT_EQ(uop.Entries().size(), oldEntries.size());
+    // Header unchanged but for nothing: the first table already followed it.
+    EXPECT_EQ(after.left(40), before.left(40));
+    // Each table is followed by its entries, without a byte between them.
+    qint64 expectedAt = 40;
+    for (size_t i = 0; i < oldEntries.size(); ++i) {
+        const TUopEntry &o = oldEntries[i], &n = uop.Entries()[i];
+        SCOPED_TRACE(o.Slot);
+        if (i == 0 || o.Slot / cap != oldEntries[i - 1].Slot / cap)
+            expectedAt += 12 + cap * 34;
+        EXPECT_EQ(n.Offset, expectedAt);
+        expectedAt += n.HeaderLength + n.StoredSize;
+        EXPECT_EQ(n.Slot, o.Slot);
+        EXPECT_EQ(n.Hash, o.Hash);
+        EXPECT_EQ(n.Compression, o.Compression);
+        EXPECT_EQ(n.HeaderAdler, o.HeaderAdler);
+        EXPECT_EQ(after.mid(n.Offset, n.HeaderLength + n.StoredSize), before.mid(o.Offset, o.HeaderLength + o.StoredSize));
+        EXPECT_EQ(after.mid(n.RecordPos + 8, 26), before.mid(o.RecordPos + 8, 26));
+    }
+    EXPECT_EQ(after.size(), expectedAt);
+    EXPECT_LT(after.size(), before.size());
+
+    // The open provider reads on and stores into the new file.
+    for (const auto &[id, img] : {std::pair{1, a}, std::pair{2, bigger}, std::pair{3, c}, std::pair{9, fresh}})
+        EXPECT_EQ(gumpImage(*p, id), gumpBytes(img)) << id;
+    TMulBlock *block = p->GetBlock(3);
+    static_cast<TGump *>(block)->Graphic = bigger;
+    block->OnChanged(block);
+    block->OnFinished(block);
+    p.reset();
+    TUopGumpProvider fresh2(path, true);
+    EXPECT_EQ(gumpImage(fresh2, 3), gumpBytes(bigger));
+    EXPECT_EQ(gumpImage(fresh2, 1), gumpBytes(a));
+    TUopFile again(path);
+    const int foreignAt = again.Find(foreign.Hash);
+    ASSERT_GE(foreignAt, 0);
+    EXPECT_EQ(again.ReadEntry(again.Entries()[size_t(foreignAt)]), foreign.Plain);
+}
+
+TEST(UopDefragment, RefusalsChangeNothing)
+{
+    QTemporaryDir dir;
+    const QString path = dir.path() + "/artLegacyMUL.uop";
+    const QByteArray good = container({{Slot{UopEntryHash(TUopKind::Art, 0), QByteArray(40, 'x')}, std::nullopt}}, 2);
+    writeAll(path, good);
+    {
+        // A read-only provider leaves the file alone.
+        TUopArtProvider p(path, true);
+        p.Defragment();
+    }
+    EXPECT_EQ(readAll(path), good);
+
+    // An entry that reaches past the end of the file: an error naming the
+    // file, the file as it was and no temporary file left behind.
+    QByteArray broken = good;
+    broken.replace(40 + 12 + 12, 4, le32(4000));
+    writeAll(path, broken);
+    TFileStream file(path, TFileStream::Mode::ReadWriteShared);
+    const std::string message = errorOf([&] { DefragmentUopFile(file, path); });
+    EXPECT_NE(message.find("artLegacyMUL.uop"), std::string::npos) << message;
+    EXPECT_EQ(readAll(path), broken);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("artLegacyMUL.uop")});
 }

@@ -11,6 +11,9 @@
 #include "USkerrowJournal.h"
 #include "UStaticsDefrag.h"
 #include "UStream.h"
+#include "UUopDefragment.h"
+#include "UUopFile.h"
+#include "UUopPairs.h"
 #include "UVerdata.h"
 #include "UVerdataMerge.h"
 
@@ -244,6 +247,38 @@ TEST(KillSweeps, DefragmentsKeepEveryEntryReadable)
              DefragmentStatics(index, statics);
          },
          [&](const QString &dir, const auto &, const auto &) { return sameEntries(dir, staticsEntries, "staidx0.mul", "statics0.mul"); }});
+}
+
+TEST(KillSweeps, AContainerDefragmentLeavesTheOldOrThePackedFile)
+{
+    // 60 entries (2.7 MB, so the copy takes several writes) over three block
+    // tables; every third one moved to the end
+    // of the file, as a store that no longer fits leaves it.
+    const auto prepare = [](const QString &dir) {
+        std::vector<TUopNewEntry> list;
+        for (int id = 0; id < 60; ++id)
+            list.push_back({UopEntryHash(TUopKind::Art, id), pattern(30000 + id * 500, id), 1000 + id});
+        const QString path = dir + QStringLiteral("/artLegacyMUL.uop");
+        WriteUopFile(path, list, 25);
+        QByteArray bytes = readAll(path);
+        const std::vector<TUopEntry> stored = TUopFile(path).Entries();
+        for (size_t i = 0; i < stored.size(); i += 3) {
+            const TUopEntry &e = stored[i];
+            const qint64 moved = bytes.size();
+            bytes += bytes.mid(e.Offset, e.HeaderLength + e.StoredSize);
+            qToLittleEndian<qint64>(moved, bytes.data() + e.RecordPos);
+        }
+        writeAll(path, bytes);
+    };
+    runSweep({"container defragment", prepare,
+              [](const QString &dir) {
+                  const QString path = dir + QStringLiteral("/artLegacyMUL.uop");
+                  TFileStream file(path, TFileStream::Mode::ReadWriteShared);
+                  DefragmentUopFile(file, path);
+              },
+              [](const QString &dir, const auto &before, const auto &after) {
+                  return wholeFiles(dir, before, after, {QStringLiteral("artLegacyMUL.uop")});
+              }});
 }
 
 TEST(KillSweeps, AKilledPatchRunIsUndoneByTheJournal)

@@ -26,6 +26,3 @@ private:
     QString m_path;
     QSaveFile m_file;
 };
-
-// Adds execute permission wherever the file is readable (patch programs).
-void MakeExecutable(const QString &path);

@@ -56,16 +56,3 @@ void TSaveFileStream::Commit()
     if (!m_file.commit())
         throw EMulError(QStringLiteral("Cannot write file \"%1\": %2").arg(m_path, m_file.errorString()));
 }
-
-void MakeExecutable(const QString &path)
-{
-    QFileDevice::Permissions p = QFile::permissions(path);
-    if (p & QFileDevice::ReadOwner)
-        p |= QFileDevice::ExeOwner | QFileDevice::ExeUser;
-    if (p & QFileDevice::ReadGroup)
-        p |= QFileDevice::ExeGroup;
-    if (p & QFileDevice::ReadOther)
-        p |= QFileDevice::ExeOther;
-    if (!QFile::setPermissions(path, p))
-        throw EMulError(QStringLiteral("%1: cannot make the file executable").arg(path));
-}
