@@ -1,6 +1,10 @@
 // Implied file names and the size check of a facet chosen for editing.
 #include "UOpenMapFiles.h"
 
+#include "UMulError.h"
+#include "UStream.h"
+#include "UUopMapStream.h"
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -37,10 +41,37 @@ QString implied(const QString &path, const QString &from, const QString &to)
     return found;
 }
 
+// The map's length for the size check: a container's through its map
+// stream, -1 when a sound container's parts hold a map of another size.
+qint64 mapLength(const QString &path, qint64 expected)
+{
+    if (!IsUopMapFile(path))
+        return QFileInfo(path).size();
+    try {
+        return OpenMapFile(path, false, expected)->size();
+    } catch (const EMulError &) {
+        // Opening without a size only fails when the container itself is
+        // damaged, and then its error names the file and the part.
+        OpenMapFile(path, false);
+        return -1;
+    }
+}
+
 } // namespace
 
 std::optional<TFacetFiles> ImpliedByMapFile(const QString &mapFile)
 {
+    // A container's name holds the facet, not a "map" to replace: its
+    // statics stay classic files beside it.
+    int facet = 0;
+    if (IsUopMapFile(mapFile, &facet)) {
+        const QDir folder = QFileInfo(mapFile).dir();
+        const QString statics = existingSpelling(folder, QStringLiteral("statics%1.mul").arg(facet));
+        const QString index = existingSpelling(folder, QStringLiteral("staidx%1.mul").arg(facet));
+        if (statics.isEmpty() || index.isEmpty())
+            return std::nullopt;
+        return TFacetFiles{mapFile, statics, index};
+    }
     const QString statics = implied(mapFile, QStringLiteral("map"), QStringLiteral("statics"));
     const QString index = implied(mapFile, QStringLiteral("map"), QStringLiteral("staidx"));
     if (statics.isEmpty() || index.isEmpty())
@@ -58,6 +89,9 @@ std::optional<QString> ImpliedByStaticsFile(const QString &staticsFile)
 
 int FacetNumberOfFile(const QString &path)
 {
+    int facet = 0;
+    if (IsUopMapFile(path, &facet))
+        return facet;
     const QString base = QFileInfo(path).completeBaseName();
     if (base.isEmpty() || !base.back().isDigit())
         return -1;
@@ -71,7 +105,7 @@ TFacetFilesCheck CheckFacetFiles(const TFacetFiles &files, int widthBlocks, int 
             return TFacetFilesCheck::Missing;
     }
     const qint64 blocks = qint64(widthBlocks) * heightBlocks;
-    if (QFileInfo(files.Map).size() != blocks * 196 || QFileInfo(files.StaIdx).size() != blocks * 12)
+    if (mapLength(files.Map, blocks * 196) != blocks * 196 || QFileInfo(files.StaIdx).size() != blocks * 12)
         return TFacetFilesCheck::Mismatch;
     return TFacetFilesCheck::Ok;
 }

@@ -17,6 +17,7 @@
 #include "UMulManager.h"
 #include "UStream.h"
 #include "UTileImages.h"
+#include "UUopMapStream.h"
 #include "UWindowing.h"
 
 #include <QAction>
@@ -42,6 +43,8 @@
 #include <QStatusBar>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <tuple>
 
 TfrmMapEditor::TfrmMapEditor(TfrmMain *owner, const QString &mapFile, const QString &staticsFile, const QString &indexFile, int widthBlocks,
                              int heightBlocks)
@@ -127,22 +130,26 @@ void TfrmMapEditor::openFiles(const QString &mapFile, const QString &staticsFile
     if (widthBlocks <= 0 || heightBlocks <= 0 || widthBlocks * 8 > 0x7FFF || heightBlocks * 8 > 0x7FFF)
         throw EMulError(QStringLiteral("%1: invalid map size of %2 x %3 blocks").arg(mapFile).arg(widthBlocks).arg(heightBlocks));
     const qint64 blocks = qint64(widthBlocks) * heightBlocks;
+    for (const QString &path : {mapFile, indexFile}) {
+        if (!QFileInfo(path).isFile())
+            throw EMulError(QStringLiteral("Cannot open file \"%1\": no such file").arg(path));
+    }
+    // A map container is read and written through its parts as one map
+    // file; its size tells the map from an extra block behind it.
+    MapFile = OpenMapFile(mapFile, !ReadOnly, blocks * 196);
     // Every block the views may read must be there: a short file would stop
     // every paint that reaches past its end.
-    for (const auto &[path, need] : {std::pair{mapFile, blocks * 196}, std::pair{indexFile, blocks * 12}}) {
-        const QFileInfo info(path);
-        if (!info.isFile())
-            throw EMulError(QStringLiteral("Cannot open file \"%1\": no such file").arg(path));
-        if (info.size() < need)
+    for (const auto &[path, length, need] :
+         {std::tuple{mapFile, MapFile->size(), blocks * 196}, std::tuple{indexFile, QFileInfo(indexFile).size(), blocks * 12}}) {
+        if (length < need)
             throw EMulError(QStringLiteral("%1: %2 bytes are too few for a map of %3 x %4 blocks (%5 bytes needed)")
                                 .arg(path)
-                                .arg(info.size())
+                                .arg(length)
                                 .arg(widthBlocks)
                                 .arg(heightBlocks)
                                 .arg(need));
     }
     const TFileStream::Mode mode = ReadOnly ? TFileStream::Mode::ReadOnlyShared : TFileStream::Mode::ReadWriteShared;
-    MapFile = std::make_unique<TFileStream>(mapFile, mode);
     StaticsFile = std::make_unique<TFileStream>(staticsFile, mode);
     StaIdxFile = std::make_unique<TBufferedReader>(new TFileStream(indexFile, mode), true);
     m_tiles = MakeProviderTiles(MulManager ? MulManager->TileDataProvider() : nullptr, MulManager ? MulManager->RadarProvider() : nullptr);

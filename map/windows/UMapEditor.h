@@ -30,6 +30,7 @@ class TMapGLView;
 class TPoolList;
 class TScreenBuffer;
 class TStaticItem;
+class TStream;
 class TWorldBlock;
 class TWorldItem;
 class TfrmMain;
@@ -43,7 +44,8 @@ class ITileImages;
 // returns to the event loop); without one it is shown on its own. It frees
 // itself when closed and asks first when the landscape holds unsaved changes. Opening
 // fails with EMulError naming the file when a file cannot be opened or is too
-// short for the given size.
+// short for the given size. The map may be a container (map{N}LegacyMUL.uop):
+// edits are saved in place into its parts, which must hold exactly the map.
 class TfrmMapEditor : public QWidget
 {
     Q_OBJECT
@@ -94,7 +96,8 @@ public:
     static QString HelpText();
 
     // State.
-    std::unique_ptr<TFileStream> MapFile;
+    // The map file, or a map container's parts joined into one map.
+    std::unique_ptr<TStream> MapFile;
     std::unique_ptr<TFileStream> StaticsFile;
     std::unique_ptr<TBufferedReader> StaIdxFile;
     std::unique_ptr<TLandscape> Landscape;

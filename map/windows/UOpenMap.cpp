@@ -105,7 +105,11 @@ void TfrmOpenMap::createGui()
     gbFiles->setObjectName(QStringLiteral("gbFiles"));
     using TKind = TMapFileChooser::TKind;
     const QString all = QStringLiteral(";;All files (*)");
-    edMap = new TMapFileChooser(QStringLiteral("edMap"), TKind::ExistingFile, QStringLiteral("Map file (map*.mul)") + all, false, gbFiles);
+    // Newer clients keep the map in a container (map0LegacyMUL.uop); the
+    // first filter shows both kinds so either client's map is in view.
+    edMap = new TMapFileChooser(QStringLiteral("edMap"), TKind::ExistingFile,
+                                QStringLiteral("Map files (map*.mul map*.uop);;Map file (map*.mul);;Map container (map*.uop)") + all, false,
+                                gbFiles);
     edStatics = new TMapFileChooser(QStringLiteral("edStatics"), TKind::ExistingFile, QStringLiteral("Statics (statics*.mul)") + all, false,
                                     gbFiles);
     edStaIdx =
@@ -180,7 +184,16 @@ void TfrmOpenMap::btnOKClick()
     const TFacetFiles files{edMap->FileName(), edStatics->FileName(), edStaIdx->FileName()};
     const int widthBlocks = gbSize->WidthCells() / 8;
     const int heightBlocks = gbSize->HeightCells() / 8;
-    switch (CheckFacetFiles(files, widthBlocks, heightBlocks)) {
+    // A damaged map container is reported as such (naming the file), not
+    // as a size mismatch; this window stays for another choice.
+    TFacetFilesCheck check = TFacetFilesCheck::Ok;
+    try {
+        check = CheckFacetFiles(files, widthBlocks, heightBlocks);
+    } catch (...) {
+        TApplication::ShowCurrentException();
+        return;
+    }
+    switch (check) {
     case TFacetFilesCheck::Missing:
         Windowing::ShowWarning(this, QStringLiteral("At least one of the selected files does not exists.\r\n"
                                                     "Please verify that you specified all needed files and that they really exist."));

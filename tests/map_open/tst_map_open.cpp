@@ -6,6 +6,8 @@
 #include "UMapOpenWindows.h"
 #include "UMapSizeGroup.h"
 #include "UOpenMap.h"
+#include "UUopFile.h"
+#include "UUopPairs.h"
 #include "UWindowing.h"
 
 #include <QAction>
@@ -21,11 +23,13 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QtEndian>
 #include <memory>
 
 using namespace Windowing;
@@ -40,7 +44,8 @@ struct TShownMessage
 
 QList<TShownMessage> messages;
 TMessageResult answer = TMessageResult::Yes;
-QString pickedFile; // what the next file dialog returns
+QString pickedFile;  // what the next file dialog returns
+QString shownFilter; // what the last file dialog offered
 
 struct TCreatedEditor
 {
@@ -91,6 +96,39 @@ TFacetFiles writeFacet(const QDir &dir, const QString &mapName, const QString &s
     return files;
 }
 
+// A facet whose map is the container map{facet}LegacyMUL.uop (one part of
+// the whole map, then the extra block newer clients carry), with classic
+// statics files beside it.
+TFacetFiles writeUopFacet(const QDir &dir, int facet, int widthBlocks, int heightBlocks)
+{
+    const TFacetFiles files{dir.filePath(QStringLiteral("map%1LegacyMUL.uop").arg(facet)),
+                            dir.filePath(QStringLiteral("statics%1.mul").arg(facet)),
+                            dir.filePath(QStringLiteral("staidx%1.mul").arg(facet))};
+    QByteArray map(widthBlocks * heightBlocks * 196, '\0');
+    for (qsizetype i = 0; i < map.size(); ++i)
+        map[i] = char(i % 251);
+    WriteUopFile(files.Map,
+                 {{UopEntryHash(TUopKind::Map, 0, facet), map, 0}, {UopEntryHash(TUopKind::Map, 1, facet), QByteArray(196, 'x'), 0}});
+    writeFile(files.Statics, {});
+    writeFile(files.StaIdx, QByteArray(widthBlocks * heightBlocks * 12, '\xFF'));
+    return files;
+}
+
+// Whether one of a file dialog filter's patterns lets `fileName` be seen.
+bool filterOffers(const QString &filter, const QString &fileName)
+{
+    static const QRegularExpression patterns(QStringLiteral("\\(([^)]*)\\)"));
+    for (const QString &entry : filter.split(QStringLiteral(";;"))) {
+        const QRegularExpressionMatch m = patterns.match(entry);
+        if (!m.hasMatch())
+            continue;
+        for (const QString &pattern : m.captured(1).split(u' ', Qt::SkipEmptyParts))
+            if (QRegularExpression(QRegularExpression::wildcardToRegularExpression(pattern)).match(fileName).hasMatch())
+                return true;
+    }
+    return false;
+}
+
 } // namespace
 
 class TestMapOpen : public QObject
@@ -104,7 +142,10 @@ private slots:
             messages.append({kind, text});
             return answer;
         });
-        SetFileDialogHandler([](TFileDialogKind, const QString &, const QString &, const QString &) { return pickedFile; });
+        SetFileDialogHandler([](TFileDialogKind, const QString &, const QString &filter, const QString &) {
+            shownFilter = filter;
+            return pickedFile;
+        });
         // Errors no window handled reach the error dialog; here they count as shown messages.
         TfrmError::SetReportHandler([](const TErrorReport &report) {
             messages.append({TMessageKind::Error, report.Message});
@@ -309,6 +350,102 @@ private slots:
         QCOMPARE(createdEditors[0].WidthBlocks, 8);
         QCOMPARE(createdEditors[0].HeightBlocks, 4);
         QTRY_VERIFY(!alive);
+    }
+
+    void uopFacetOpens()
+    {
+        QTemporaryDir root;
+        const TFacetFiles files = writeUopFacet(QDir(root.path()), 2, 8, 4);
+        writeFile(root.filePath(u"map2.mul"_qs), "not this one");
+        const QByteArray before = readFile(files.Map);
+        auto *window = TfrmOpenMap::Open(nullptr);
+        QPointer<TfrmOpenMap> alive(window);
+        choose(window->edMap, files.Map);
+        // The first filter, shown when the dialog opens, lets both kinds of map be picked.
+        const QString firstFilter = shownFilter.section(u";;"_qs, 0, 0);
+        QVERIFY2(filterOffers(firstFilter, u"map2LegacyMUL.uop"_qs), qPrintable(shownFilter));
+        QVERIFY2(filterOffers(firstFilter, u"map2.mul"_qs), qPrintable(shownFilter));
+        QVERIFY(shownFilter.contains(u"Map file (map*.mul)"_qs));
+
+        // The container implies the classic statics of its facet and the facet's preset.
+        QCOMPARE(messageTexts(), QStringList{u"The selected map implies the following Statics and StaIdx:\r\n\r\n"_qs + files.Statics +
+                                             u"\r\n"_qs + files.StaIdx + u"\r\n\r\nDo you want to use these files as well?"_qs});
+        QCOMPARE(window->edStatics->FileName(), files.Statics);
+        QCOMPARE(window->edStaIdx->FileName(), files.StaIdx);
+        QCOMPARE(window->cbPresets->currentText(), u"Ilshenar (2304 x 1600)"_qs);
+
+        // Ilshenar's size does not fit the parts.
+        messages.clear();
+        QTest::mouseClick(window->btnOK, Qt::LeftButton);
+        QCOMPARE(messageTexts(), QStringList{u"The specified files do not match the specified map size."_qs});
+        QCOMPARE(messages[0].Kind, TMessageKind::Warning);
+        // Nor does a smaller one: the parts must hold the map exactly.
+        window->gbSize->SelectPreset(0);
+        window->edWidth->setValue(64);
+        window->edHeight->setValue(24);
+        messages.clear();
+        QTest::mouseClick(window->btnOK, Qt::LeftButton);
+        QCOMPARE(messageTexts(), QStringList{u"The specified files do not match the specified map size."_qs});
+        QVERIFY(alive);
+
+        // The map's own size: the editor gets the container; the extra block is not counted.
+        window->edHeight->setValue(32);
+        messages.clear();
+        QTest::mouseClick(window->btnOK, Qt::LeftButton);
+        QVERIFY2(messages.isEmpty(), qPrintable(messageTexts().join(u'\n')));
+        QCOMPARE(createdEditors.size(), 1);
+        QCOMPARE(createdEditors[0].Files.Map, files.Map);
+        QCOMPARE(createdEditors[0].Files.Statics, files.Statics);
+        QCOMPARE(createdEditors[0].WidthBlocks, 8);
+        QCOMPARE(createdEditors[0].HeightBlocks, 4);
+        QTRY_VERIFY(!alive);
+        QCOMPARE(readFile(files.Map), before);
+    }
+
+    void damagedContainerIsReported_data()
+    {
+        QTest::addColumn<int>("cut"); // bytes taken off the container's end, or -1 for a compressed part
+        QTest::addColumn<QString>("named");
+        QTest::newRow("cut short") << 10 << u"past the end"_qs;
+        QTest::newRow("header only") << -2 << u""_qs;
+        QTest::newRow("compressed part") << -1 << u"compressed"_qs;
+    }
+    void damagedContainerIsReported()
+    {
+        QFETCH(int, cut);
+        QFETCH(QString, named);
+        QTemporaryDir root;
+        const TFacetFiles files = writeUopFacet(QDir(root.path()), 0, 8, 4);
+        QByteArray damaged = readFile(files.Map);
+        if (cut > 0) {
+            damaged.chop(cut);
+        } else if (cut == -2) {
+            damaged.truncate(40);
+        } else {
+            // The first table's first record: compression 1.
+            const qint64 table = qFromLittleEndian<qint64>(damaged.constData() + 12);
+            damaged[table + 12 + 32] = 1;
+        }
+        writeFile(files.Map, damaged);
+
+        auto *window = TfrmOpenMap::Open(nullptr);
+        QPointer<TfrmOpenMap> alive(window);
+        window->gbSize->SelectPreset(0);
+        window->edWidth->setValue(64);
+        window->edHeight->setValue(32);
+        window->edMap->SetFileName(files.Map);
+        window->edStatics->SetFileName(files.Statics);
+        window->edStaIdx->SetFileName(files.StaIdx);
+        QTest::mouseClick(window->btnOK, Qt::LeftButton);
+        QCOMPARE(messages.size(), 1);
+        QCOMPARE(messages[0].Kind, TMessageKind::Error);
+        QVERIFY2(messages[0].Text.contains(files.Map), qPrintable(messages[0].Text));
+        QVERIFY2(messages[0].Text.contains(named), qPrintable(messages[0].Text));
+        QVERIFY(createdEditors.isEmpty());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(alive);
+        QCOMPARE(readFile(files.Map), damaged);
+        delete window;
     }
 
     void editorErrorKeepsTheWindow()

@@ -4,13 +4,21 @@
 #include "UApplication.h"
 #include "UData.h"
 #include "UDiffFileDialog.h"
+#include "UErrorDialog.h"
 #include "UFormManager.h"
 #include "ULandscape.h"
 #include "UMain.h"
 #include "UMapEditorWidgets.h"
+#include "UMapFileChooser.h"
 #include "UMapGLView.h"
+#include "UMapSizeGroup.h"
+#include "UMulError.h"
 #include "UMulFilesModel.h"
 #include "UMulFilesTree.h"
+#include "UOpenMap.h"
+#include "UUopFile.h"
+#include "UUopMapStream.h"
+#include "UUopPairs.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -31,6 +39,8 @@
 #include <QSlider>
 #include <QSpinBox>
 #include <QTimer>
+#include <QToolButton>
+#include <QtEndian>
 
 using namespace MapFixture;
 using namespace EditorFixture;
@@ -93,6 +103,37 @@ class TestMapEditor : public QObject
         return WriteFacet(
             m_dir.filePath(QStringLiteral("facet%1").arg(++m_facets)), bw, bh,
             cell ? cell : [grass](int, int) { return Cell{quint16(grass), 0}; }, statics);
+    }
+
+    // The facet with its map moved into map0LegacyMUL.uop beside it (the
+    // classic file removed), optionally followed by the extra block some
+    // containers carry; the statics stay classic files.
+    static Facet inContainer(Facet f, bool extraBlock = true)
+    {
+        const QString uop = QFileInfo(f.map).dir().filePath(QStringLiteral("map0LegacyMUL.uop"));
+        std::vector<TUopNewEntry> parts;
+        const QByteArray map = f.bytes(f.map);
+        for (qint64 at = 0, n = 0; at < map.size(); at += UopMapChunkSize, ++n)
+            parts.push_back({UopEntryHash(TUopKind::Map, int(n), 0), map.mid(at, UopMapChunkSize), 0});
+        if (extraBlock)
+            parts.push_back({UopEntryHash(TUopKind::Map, int(parts.size()), 0), QByteArray(196, '\x5A'), 0});
+        WriteUopFile(uop, parts);
+        QFile::remove(f.map);
+        f.map = uop;
+        return f;
+    }
+
+    // The map a file holds: a container's parts joined in number order, read
+    // from the file's bytes (the editor may hold the file open meanwhile).
+    static QByteArray mapOf(const Facet &f)
+    {
+        if (!IsUopMapFile(f.map))
+            return f.bytes(f.map);
+        TUopFile uop(new TMemoryStream(f.bytes(f.map)), true);
+        QByteArray map;
+        for (int n = 0, at = 0; (at = uop.Find(UopEntryHash(TUopKind::Map, n, 0))) >= 0; ++n)
+            map += uop.ReadEntry(uop.Entries()[size_t(at)]);
+        return map.left(qint64(f.bw) * f.bh * 196);
     }
 
     TfrmMapEditor *open(const Facet &f, int x = 0, int y = 0)
@@ -569,20 +610,28 @@ private slots:
         QCOMPARE(int(qint8(f.bytes(f.map).at(4 + 3 * (1 * 8 + 1) + 2))), 9);
     }
 
+    void diffSaveAndLoadRoundTrip_data()
+    {
+        QTest::addColumn<bool>("uop");
+        QTest::newRow("map file") << false;
+        QTest::newRow("map container") << true;
+    }
     void diffSaveAndLoadRoundTrip()
     {
+        QFETCH(bool, uop);
         Dialogs dialogs;
         const TDemoStaticTile &tree = staticTile(1);
         Statics st(16);
         st.put(0, staticRecord(quint16(tree.number), 2, 2, 0, 0));
-        const Facet f = facet(4, 4, st);
-        const QByteArray mapBefore = f.bytes(f.map);
+        const Facet f = uop ? inContainer(facet(4, 4, st)) : facet(4, 4, st);
+        const QByteArray fileBefore = f.bytes(f.map);
+        const QByteArray mapBefore = mapOf(f);
         const QByteArray indexBefore = f.bytes(f.staIdx);
         std::unique_ptr<TfrmMapEditor> e(open(f, 4, 4));
         e->Landscape->GetMapCell(20, 20)->SetZ(-3);
         click(e.get(), staticAt(e.get(), 2, 2));
         QTest::keyClick(e->pbView, Qt::Key_Delete);
-        const QString diffDir = m_dir.filePath(QStringLiteral("diffs"));
+        const QString diffDir = m_dir.filePath(uop ? QStringLiteral("uop-diffs") : QStringLiteral("diffs"));
         QDir().mkpath(diffDir);
 
         // The dialog, answered as a user would.
@@ -607,7 +656,7 @@ private slots:
         for (const char *name : {"mapdif3.mul", "mapdifl3.mul", "stadif3.mul", "stadifl3.mul", "stadifi3.mul"})
             QVERIFY2(QFile::exists(QDir(diffDir).filePath(QString::fromLatin1(name))), name);
         QCOMPARE(QFileInfo(QDir(diffDir).filePath(QStringLiteral("mapdifl3.mul"))).size(), 4);
-        QCOMPARE(f.bytes(f.map), mapBefore);
+        QCOMPARE(f.bytes(f.map), fileBefore);
 
         answer(true);
         e->tbiLoadDiffClick();
@@ -619,10 +668,14 @@ private slots:
         dialogs.Answer = Windowing::TMessageResult::No;
         e->tbiSaveClick();
         QVERIFY(dialogs.Messages.last().startsWith(QStringLiteral("Warning! You have loaded a diff file.")));
-        QCOMPARE(f.bytes(f.map), mapBefore);
+        QCOMPARE(f.bytes(f.map), fileBefore);
         dialogs.Answer = Windowing::TMessageResult::Yes;
         e->tbiSaveClick();
-        QCOMPARE(int(qint8(f.bytes(f.map).at(196 * (2 * 4 + 2) + 4 + 3 * (4 * 8 + 4) + 2))), -3);
+        QCOMPARE(int(qint8(mapOf(f).at(196 * (2 * 4 + 2) + 4 + 3 * (4 * 8 + 4) + 2))), -3);
+        // Written in place: the file keeps its length, a container its extra block.
+        QCOMPARE(f.bytes(f.map).size(), fileBefore.size());
+        if (uop)
+            QCOMPARE(f.bytes(f.map).right(196), QByteArray(196, '\x5A'));
         QCOMPARE(qFromLittleEndian<qint32>(f.bytes(f.staIdx).constData()), -1); // the emptied block
         QVERIFY(f.bytes(f.staIdx) != indexBefore);
         QVERIFY(e->DiffLoaded); // the warning stays for the next save
@@ -674,21 +727,135 @@ private slots:
         }
         TdmMain data(settings, {QStringLiteral("-readonly")});
         QVERIFY(dmMain && dmMain->ReadOnly);
-        const Facet f = facet(4, 4, Statics(16));
-        const QByteArray map = f.bytes(f.map);
-        const QByteArray index = f.bytes(f.staIdx);
-        QPointer<TfrmMapEditor> e = open(f);
-        QVERIFY(e->ReadOnly);
-        e->Landscape->GetMapCell(1, 1)->SetZ(9);
+        for (const bool uop : {false, true}) {
+            const Facet f = uop ? inContainer(facet(4, 4, Statics(16))) : facet(4, 4, Statics(16));
+            const QByteArray map = f.bytes(f.map);
+            const QByteArray index = f.bytes(f.staIdx);
+            QPointer<TfrmMapEditor> e = open(f);
+            QVERIFY(e->ReadOnly);
+            e->Landscape->GetMapCell(1, 1)->SetZ(9);
+            e->tbiSaveClick();
+            QVERIFY(dialogs.Messages.last().contains(QStringLiteral("reading only")));
+            QVERIFY(e->Landscape->HasChanges());
+            // Even past the window, the map stream refuses to write.
+            QVERIFY_THROWS_EXCEPTION(EMulError, e->MapFile->writeBytes(QByteArray(4, 'x')));
+            e->tbiDefragClick();
+            dialogs.Answer = Windowing::TMessageResult::No;
+            QVERIFY(e->close());
+            QTRY_VERIFY(e.isNull());
+            QCOMPARE(f.bytes(f.map), map);
+            QCOMPARE(f.bytes(f.staIdx), index);
+        }
+    }
+
+    void uopFacetThroughOpenMapIsEditedInPlace()
+    {
+        Dialogs dialogs;
+        dialogs.Answer = Windowing::TMessageResult::Yes;
+        // An error would otherwise wait in its dialog.
+        const auto previousReport = TfrmError::SetReportHandler([&](const TErrorReport &report) {
+            dialogs.Messages << report.Message;
+            return TErrorAction::Continue;
+        });
+        const auto restoreReport = qScopeGuard([&] { TfrmError::SetReportHandler(previousReport); });
+        const int grass = landTile();
+        const Facet f = inContainer(facet(64, 64, Statics(64 * 64)));
+        const QByteArray before = f.bytes(f.map);
+        const QJsonArray tableBefore = cli({QStringLiteral("uop"), QStringLiteral("list"), f.map});
+        QCOMPARE(tableBefore.size(), 2);
+
+        // Chosen as a user does: the container, its implied statics, a custom size.
+        Windowing::SetFileDialogHandler(
+            [&](Windowing::TFileDialogKind, const QString &, const QString &, const QString &) { return f.map; });
+        QPointer<TfrmOpenMap> window = TfrmOpenMap::Open(nullptr);
+        QTest::mouseClick(window->edMap->btnBrowse, Qt::LeftButton);
+        Windowing::SetFileDialogHandler({});
+        QCOMPARE(dialogs.Messages.size(), 1); // the implied files, answered Yes
+        dialogs.Messages.clear();
+        QCOMPARE(window->edStatics->FileName(), f.statics);
+        QCOMPARE(window->edStaIdx->FileName(), f.staIdx);
+        window->gbSize->SelectPreset(0);
+        window->edWidth->setValue(512);
+        window->edHeight->setValue(512);
+        QTest::mouseClick(window->btnOK, Qt::LeftButton);
+        QTRY_VERIFY(window.isNull());
+        QPointer<TfrmMapEditor> e;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *editor = qobject_cast<TfrmMapEditor *>(w))
+                e = editor;
+        QVERIFY(e);
+        QCOMPARE(e->windowTitle(), QStringLiteral("Map Editor - map0LegacyMUL.uop"));
+        e->resize(900, 650);
+        QVERIFY(QTest::qWaitForWindowExposed(e));
+        e->sbX->setValue(100);
+        e->sbY->setValue(300);
+        e->PaintNow();
+
+        // Draw a land tile on one cell, raise another.
+        e->btnDraw->click();
+        e->AddToPool(otherLandTile());
+        TMapCell *drawn = e->Landscape->GetMapCell(101, 300);
+        click(e, drawn);
+        QCOMPARE(int(drawn->TileID()), otherLandTile());
+        e->btnSelect->click();
+        TMapCell *raised = e->Landscape->GetMapCell(99, 301);
+        click(e, raised);
+        QTest::keyClick(e->pbView, Qt::Key_Plus, Qt::KeypadModifier);
+        QCOMPARE(int(raised->Z()), 1);
         e->tbiSaveClick();
-        QVERIFY(dialogs.Messages.last().contains(QStringLiteral("reading only")));
-        QVERIFY(e->Landscape->HasChanges());
-        e->tbiDefragClick();
-        dialogs.Answer = Windowing::TMessageResult::No;
-        QVERIFY(e->close());
+        QVERIFY(!e->Landscape->HasChanges());
+        QVERIFY2(dialogs.Messages.isEmpty(), qPrintable(dialogs.Messages.join(u'\n')));
+        e->close();
         QTRY_VERIFY(e.isNull());
-        QCOMPARE(f.bytes(f.map), map);
-        QCOMPARE(f.bytes(f.staIdx), index);
+
+        // The map commands read the edits; the container's table is as it was.
+        const QJsonArray cells = cli({QStringLiteral("map"), QStringLiteral("cells"), f.map, QStringLiteral("99"), QStringLiteral("300"),
+                                      QStringLiteral("101"), QStringLiteral("301"), QStringLiteral("--width"), QStringLiteral("512"),
+                                      QStringLiteral("--height"), QStringLiteral("512")});
+        QCOMPARE(cells.size(), 6);
+        for (const QJsonValue &v : cells) {
+            const QJsonObject c = v.toObject();
+            const int x = c[QStringLiteral("x")].toInt(), y = c[QStringLiteral("y")].toInt();
+            QCOMPARE(c[QStringLiteral("tile")].toInt(), x == 101 && y == 300 ? otherLandTile() : grass);
+            QCOMPARE(c[QStringLiteral("z")].toInt(), x == 99 && y == 301 ? 1 : 0);
+        }
+        QCOMPARE(cli({QStringLiteral("uop"), QStringLiteral("list"), f.map}), tableBefore);
+        // Only the two cells changed, inside the part; the extra block stays.
+        const QByteArray expected = mapBytes(64, 64, [&](int x, int y) {
+            return Cell{quint16(x == 101 && y == 300 ? otherLandTile() : grass), qint8(x == 99 && y == 301 ? 1 : 0)};
+        });
+        QCOMPARE(mapOf(f), expected);
+        const QByteArray after = f.bytes(f.map);
+        QCOMPARE(after.size(), before.size());
+        QCOMPARE(after.right(196), QByteArray(196, '\x5A'));
+        int changed = 0;
+        for (qsizetype i = 0; i < after.size(); ++i)
+            changed += after[i] != before[i];
+        QVERIFY(changed >= 2 && changed <= 6);
+    }
+
+    void damagedContainerIsRefused()
+    {
+        Dialogs dialogs;
+        const Facet f = inContainer(facet(4, 4, Statics(16)));
+        const QByteArray sound = f.bytes(f.map);
+        QByteArray compressed = sound;
+        compressed[qFromLittleEndian<qint64>(sound.constData() + 12) + 12 + 32] = 1; // the first record's compression
+        for (const QByteArray &bytes : {compressed, sound.left(sound.size() - 300)}) {
+            writeFile(f.map, bytes);
+            QVERIFY_THROWS_EXCEPTION(EMulError, new TfrmMapEditor(nullptr, f.map, f.statics, f.staIdx, f.bw, f.bh));
+            QCOMPARE(f.bytes(f.map), bytes);
+        }
+        // A sound container whose parts hold another size than the one given.
+        writeFile(f.map, sound);
+        try {
+            new TfrmMapEditor(nullptr, f.map, f.statics, f.staIdx, f.bw, f.bh + 1);
+            QFAIL("opened");
+        } catch (const EMulError &error) {
+            QVERIFY2(error.message().contains(f.map), qPrintable(error.message()));
+        }
+        QCOMPARE(f.bytes(f.map), sound);
+        QVERIFY(dialogs.Messages.isEmpty());
     }
 
     void artBrowserAsTileSource()
