@@ -29,6 +29,14 @@ namespace {
 
 const QString Paths = QStringLiteral("Paths");
 constexpr int GroupSize = 0x1000;
+
+// The files a provider reads, as the log names them: a container stands in
+// for both files of a pair, so its name comes from the provider itself.
+QString filesOf(const TIndexedMulProvider &provider)
+{
+    const QString data = provider.Data()->name(), index = provider.Index()->name();
+    return data == index ? data : QStringLiteral("%1 and %2").arg(data, index);
+}
 constexpr int TileGroupSize = 32;
 
 QString hex4(int value)
@@ -253,7 +261,7 @@ void TfrmMain::LoadArt(const QString &dataPath, const QString &indexPath)
             advanceProgress(255);
     }
     qCInfo(lcShell).noquote()
-        << QStringLiteral("loaded art: %1 and %2, %3 of %4 entries used").arg(dataPath, indexPath).arg(used).arg(artCount);
+        << QStringLiteral("loaded art: %1, %2 of %3 entries used").arg(filesOf(*provider)).arg(used).arg(artCount);
 }
 
 void TfrmMain::LoadGumps(const QString &dataPath, const QString &indexPath)
@@ -284,7 +292,7 @@ void TfrmMain::LoadGumps(const QString &dataPath, const QString &indexPath)
             advanceProgress(255);
     }
     qCInfo(lcShell).noquote()
-        << QStringLiteral("loaded gumps: %1 and %2, %3 of %4 entries used").arg(dataPath, indexPath).arg(used).arg(gumpCount);
+        << QStringLiteral("loaded gumps: %1, %2 of %3 entries used").arg(filesOf(*provider)).arg(used).arg(gumpCount);
 }
 
 void TfrmMain::LoadTextures(const QString &dataPath, const QString &indexPath)
