@@ -1,6 +1,7 @@
 // Whole-file replacement through QSaveFile.
 #include "UWholeFile.h"
 
+#include "ULogCategories.h"
 #include "UMulError.h"
 
 #include <QSaveFile>
@@ -17,4 +18,5 @@ void writeWholeFile(const QString &path, const QByteArray &bytes)
     }
     if (!file.commit())
         throw EMulError(QStringLiteral("Cannot write file \"%1\": %2").arg(path, file.errorString()));
+    qCInfo(lcLocalization).noquote() << QStringLiteral("wrote %1: %2 bytes").arg(path).arg(bytes.size());
 }

@@ -3,10 +3,12 @@
 
 #include "UGenericIndex.h"
 #include "UListSort.h"
+#include "ULogCategories.h"
 #include "UMulError.h"
 #include "UStream.h"
 
 #include <QtEndian>
+#include <algorithm>
 #include <cstdlib>
 
 TLandscapeTiles::~TLandscapeTiles() = default;
@@ -538,7 +540,15 @@ void TLandscape::Save()
         finish();
         throw;
     }
+    const auto mapBlocks =
+        std::count_if(written.begin(), written.end(), [](TWorldBlock *b) { return dynamic_cast<TMapBlock *>(b) != nullptr; });
     finish();
+    if (!written.empty())
+        qCInfo(lcMap).noquote() << QStringLiteral("saved %1 map blocks to %2 and %3 statics blocks to %4")
+                                       .arg(mapBlocks)
+                                       .arg(MapStream->name())
+                                       .arg(qsizetype(written.size()) - mapBlocks)
+                                       .arg(StaticsStream->name());
 }
 
 void TLandscape::checkBeforeSave()

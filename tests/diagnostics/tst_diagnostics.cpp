@@ -3,12 +3,15 @@
 #include "UCreateMap.h"
 #include "UDiagnosticsSwitches.h"
 #include "UErrorDialog.h"
+#include "ULandscape.h"
+#include "ULocalization.h"
 #include "ULog.h"
 #include "ULogCategories.h"
 #include "ULogWindow.h"
 #include "UMain.h"
 #include "UMulError.h"
 #include "URawProvider.h"
+#include "UStream.h"
 #include "UWindowing.h"
 
 #include <QAction>
@@ -311,15 +314,29 @@ private slots:
         map.Height = 16;
         map.Suffix = 4;
         GenerateMap(map);
+        // A map edit saved through the landscape, and a localization file written whole.
+        {
+            TFileStream mapFile(dir.filePath(u"map4.mul"_qs), TFileStream::Mode::ReadWriteShared);
+            TFileStream index(dir.filePath(u"staidx4.mul"_qs), TFileStream::Mode::ReadWriteShared);
+            TFileStream statics(dir.filePath(u"statics4.mul"_qs), TFileStream::Mode::ReadWriteShared);
+            const std::unique_ptr<TLandscapeTiles> tiles = MakeProviderTiles(nullptr, nullptr);
+            TLandscape landscape(&mapFile, 1, 2, tiles.get(), &index, &statics);
+            landscape.GetMapCell(3, 9)->SetZ(12);
+            landscape.Save();
+        }
+        saveLocalizationFile(dir.filePath(u"cliloc.enu"_qs), {});
 
-        const QStringList lines = log->LastLines(3);
-        QCOMPARE(lines.size(), 3);
+        const QStringList lines = log->LastLines(5);
+        QCOMPARE(lines.size(), 5);
         QVERIFY2(lines[0].contains(u"INFO  tess.core: "_qs + data + u": stored entry 2 (0x2): 6 bytes at offset 0"_qs),
                  qPrintable(lines[0]));
         QVERIFY2(lines[1].contains(u"tess.core: "_qs + data + u": defragmented: 1 entries"_qs), qPrintable(lines[1]));
         QVERIFY2(lines[2].contains(u"tess.map: generated "_qs) && lines[2].contains(u"map4.mul"_qs) &&
                      lines[2].contains(u"8 x 16 cells, 2 blocks, flat"_qs),
                  qPrintable(lines[2]));
+        QVERIFY2(lines[3].contains(u"tess.map: saved 1 map blocks to "_qs + dir.filePath(u"map4.mul"_qs) + u" and 0 statics blocks"_qs),
+                 qPrintable(lines[3]));
+        QVERIFY2(lines[4].contains(u"tess.localization: wrote "_qs + dir.filePath(u"cliloc.enu"_qs)), qPrintable(lines[4]));
     }
 
     void logRotates()
