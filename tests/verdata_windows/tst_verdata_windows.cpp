@@ -11,6 +11,9 @@
 #include "UStream.h"
 #include "UTexmapProvider.h"
 #include "UTiledata.h"
+#include "UUopFile.h"
+#include "UUopPairs.h"
+#include "UUopProviders.h"
 #include "UVerdataEditor.h"
 #include "UVerdataEntries.h"
 #include "UVerdataListBox.h"
@@ -22,6 +25,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -623,6 +627,35 @@ private slots:
         QVERIFY(!QFile::exists(m_work.filePath(QStringLiteral("bogus.exe"))));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(window.isNull());
+    }
+
+    void createPatcherWarnsOfAContainerClient()
+    {
+        // The editor's art comes from a container: the user is told before anything is written.
+        const QString uop = m_work.filePath(QStringLiteral("artLegacyMUL.uop"));
+        WriteUopFile(uop, {{UopEntryHash(TUopKind::Art, 0), QByteArray(2048, '\x11'), 0}});
+        const QString artData = MulManager->ArtProvider()->Data()->name(), artIndex = MulManager->ArtProvider()->Index()->name();
+        MulManager->SetArtProvider(new TUopArtProvider(uop, true));
+        const QString verdata = m_work.filePath(QStringLiteral("one.mul"));
+        TestFiles::writeAll(verdata, block({{4, 0x4001, pattern(30, 1)}}));
+        for (const auto answer : {TMessageResult::No, TMessageResult::Yes}) {
+            TAnswers answers;
+            answers.Answer = answer;
+            const QString program = m_work.filePath(answer == TMessageResult::Yes ? QStringLiteral("yes.exe") : QStringLiteral("no.exe"));
+            QPointer<TfrmSkerrow> window = OpenCreatePatcher(frmMain);
+            window->edSource->setText(verdata);
+            window->edTarget->setText(program);
+            window->btnStart->click();
+            QCOMPARE(answers.Messages[0].Kind, TMessageKind::Confirmation);
+            QVERIFY2(
+                answers.Messages[0].Text.startsWith(QStringLiteral("The client Tessarine works on uses UOP files (artLegacyMUL.uop).")),
+                qPrintable(answers.Messages[0].Text));
+            QCOMPARE(QFile::exists(program), answer == TMessageResult::Yes);
+            if (window)
+                window->close();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        MulManager->SetArtProvider(new TArtProvider(artData, false, artIndex));
     }
 };
 

@@ -81,6 +81,8 @@ void TfrmSkerrow::btnStartClick()
         Windowing::ShowWarning(this, QStringLiteral("Please choose the verdata file and the patcher to write."));
         return;
     }
+    if (!ConfirmPatcherForEditorClient(this))
+        return;
     btnStart->setEnabled(false);
     // The source is checked to be a verdata block first: a patch program
     // built from anything else would misread its payload on the player's

@@ -250,7 +250,7 @@ void TfrmVerdataEditor::ExportSFXClick()
                                            Windowing::SaveFileName(this, QStringLiteral("Export as Patcher"),
                                                                    QStringLiteral("Executable (*.exe)"), QStringLiteral("Patcher.exe")),
                                            QStringLiteral("exe"));
-    if (path.isEmpty())
+    if (path.isEmpty() || !ConfirmPatcherForEditorClient(this))
         return;
     Attempt(this, [&] { m_list->ExportPatchProgram(path, MainProgress()); });
     ResetMainProgress();

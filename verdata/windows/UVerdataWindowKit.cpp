@@ -3,6 +3,8 @@
 
 #include "UMain.h"
 #include "UMulError.h"
+#include "UMulManager.h"
+#include "UUopProviders.h"
 #include "UWindowing.h"
 
 #include <QCoreApplication>
@@ -16,6 +18,20 @@
 namespace VerdataWindowKit {
 
 namespace {
+
+// The containers the editor's client keeps art or gumps in ("artLegacyMUL.uop
+// and gumpartLegacyMUL.uop"), or nothing when it has the classic files.
+QString containersInUse()
+{
+    QStringList names;
+    if (!MulManager)
+        return {};
+    if (auto *art = dynamic_cast<TUopArtProvider *>(MulManager->ArtProvider()))
+        names << QFileInfo(art->Data()->name()).fileName();
+    if (auto *gumps = dynamic_cast<TUopGumpProvider *>(MulManager->GumpProvider()))
+        names << QFileInfo(gumps->Data()->name()).fileName();
+    return names.join(QStringLiteral(" and "));
+}
 
 // QProgressBar takes int; byte counts of large copies do not fit.
 std::pair<int, int> scaled(qint64 max, qint64 position)
@@ -113,6 +129,18 @@ bool Attempt(QWidget *parent, const std::function<void()> &work)
         return true;
     Windowing::ShowError(parent, message);
     return false;
+}
+
+bool ConfirmPatcherForEditorClient(QWidget *parent)
+{
+    const QString containers = containersInUse();
+    if (containers.isEmpty())
+        return true;
+    return Windowing::AskYesNo(parent,
+                               QStringLiteral("The client Tessarine works on uses UOP files (%1). Verdata does not apply to them: the "
+                                              "patch program changes only the classic .mul files and refuses a client that has UOP "
+                                              "files in their place.\r\n\r\nCreate the patcher anyway?")
+                                   .arg(containers));
 }
 
 } // namespace VerdataWindowKit

@@ -40,4 +40,10 @@ bool Attempt(QWidget *parent, const std::function<void()> &work);
 // Runs `work` and returns the message of the error it raised, or an empty text.
 QString ErrorOf(const std::function<void()> &work);
 
+// Before a patch program is written: when the editor's own client keeps art
+// or gumps in UOP containers, which verdata cannot reach and the patch
+// program refuses, the user is told so and asked whether to go on. True to
+// go on (always, for a client with the classic files).
+bool ConfirmPatcherForEditorClient(QWidget *parent);
+
 } // namespace VerdataWindowKit
