@@ -359,7 +359,7 @@ void TfrmMapEditor::createTools()
 
     auto *hue = new QGroupBox(QStringLiteral("Hue"), panel);
     auto *hueLayout = new QVBoxLayout(hue);
-    cbHue = new QComboBox(hue);
+    cbHue = new TOwnerDrawnComboBox(hue);
     cbHue->setObjectName(QStringLiteral("cbHue"));
     cbHue->setItemDelegate(new THueDelegate(
         [](int index) {

@@ -5,8 +5,11 @@
 #include "UWindowing.h"
 
 #include <QDragEnterEvent>
+#include <QIcon>
 #include <QMetaObject>
 #include <QPainter>
+#include <QStyleOptionComboBox>
+#include <QStylePainter>
 
 namespace {
 // Item data: the picture of a pool entry.
@@ -124,6 +127,23 @@ void THueDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, 
 QSize THueDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     return QSize(36 + option.fontMetrics.horizontalAdvance(index.data().toString()) + 4, 16);
+}
+
+void TOwnerDrawnComboBox::paintEvent(QPaintEvent *)
+{
+    QStylePainter painter(this);
+    QStyleOptionComboBox frame;
+    initStyleOption(&frame);
+    frame.currentText.clear();
+    frame.currentIcon = QIcon();
+    painter.drawComplexControl(QStyle::CC_ComboBox, frame);
+    if (currentIndex() < 0 || !itemDelegate())
+        return;
+    QStyleOptionViewItem item;
+    item.initFrom(this);
+    item.rect = style()->subControlRect(QStyle::CC_ComboBox, &frame, QStyle::SC_ComboBoxEditField, this);
+    item.state &= ~QStyle::State_Selected;
+    itemDelegate()->paint(&painter, item, model()->index(currentIndex(), modelColumn(), rootModelIndex()));
 }
 
 namespace ArtBrowserSource {

@@ -1,6 +1,7 @@
 // The map editor's own controls: the pool list, the hue list's drawing, and access to art browsers.
 #pragma once
 
+#include <QComboBox>
 #include <QListWidget>
 #include <QStyledItemDelegate>
 #include <functional>
@@ -39,6 +40,18 @@ public:
 
 private:
     std::function<QList<QRgb>(int)> m_colors;
+};
+
+// A combo box whose closed box draws the current entry with the list's item
+// delegate, as an owner-drawn combo does (the hue box shows its strip there too).
+class TOwnerDrawnComboBox : public QComboBox
+{
+    Q_OBJECT
+public:
+    using QComboBox::QComboBox;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
 };
 
 // Art browsers as tile sources, reached by their Qt class name and methods so

@@ -6,6 +6,8 @@
 #include "UDiffFileDialog.h"
 #include "UErrorDialog.h"
 #include "UFormManager.h"
+#include "UGraphicHelper.h"
+#include "UHueProvider.h"
 #include "ULandscape.h"
 #include "UMain.h"
 #include "UMapEditorWidgets.h"
@@ -38,6 +40,8 @@
 #include <QScrollBar>
 #include <QSlider>
 #include <QSpinBox>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTimer>
 #include <QToolButton>
 #include <QtEndian>
@@ -188,6 +192,25 @@ private slots:
         QCOMPARE(e->cbHue->count(), MulManager->HueProvider()->HueCount() + 1);
         QCOMPARE(e->cbHue->itemText(0), QStringLiteral("$0"));
         QCOMPARE(e->cbHue->itemText(26), QStringLiteral("$1A"));
+        // The closed box draws the chosen hue's colour strip, as the list does.
+        {
+            e->cbHue->setCurrentIndex(26);
+            const QImage closed = e->cbHue->grab().toImage();
+            QList<QRgb> expected;
+            for (quint16 c : MulManager->HueProvider()->GetHue(25)->Colors)
+                expected << RGBToQRgb(Color15ToRGB(c));
+            const QStyleOptionComboBox opt = [&] {
+                QStyleOptionComboBox o;
+                o.initFrom(e->cbHue);
+                return o;
+            }();
+            const QRect edit = e->cbHue->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, e->cbHue);
+            const qreal dpr = closed.devicePixelRatio();
+            const int y = int((edit.top() + edit.height() / 2) * dpr);
+            for (int i : {0, 15, 31})
+                QCOMPARE(closed.pixel(int((edit.left() + 2 + i) * dpr), y) & 0xFFFFFF, expected[i] & 0xFFFFFF);
+            e->cbHue->setCurrentIndex(0);
+        }
         QCOMPARE(e->cbSource->itemText(0), QStringLiteral("Pool"));
         QCOMPARE(e->frmInner->dockWidgetArea(e->twTools), Qt::RightDockWidgetArea);
         QVERIFY(!(e->twTools->features() & QDockWidget::DockWidgetClosable));
