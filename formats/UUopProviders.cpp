@@ -349,7 +349,8 @@ TUopIndexStore::~TUopIndexStore() = default;
 namespace {
 // Whether index record `id` is used, read from the index's memory copy (the
 // tree asks this of every ID when it opens a file); -1 when the copy does
-// not hold the whole record.
+// not hold the whole record. A whole record lies below the provider's
+// EntryCount(), which counts at least the records the index holds.
 int recordUsed(const TBufferedReader &index, int id)
 {
     const QByteArray &records = index.cachedBytes();
@@ -610,8 +611,6 @@ TUopArtProvider::TUopArtProvider(const QString &path, bool readOnly)
 
 bool TUopArtProvider::Exists(int id)
 {
-    if (id < 0 || id >= EntryCount())
-        return false;
     const int used = recordUsed(*m_index, id);
     return used >= 0 ? used == 1 : TArtProvider::Exists(id);
 }
@@ -629,8 +628,6 @@ TUopGumpProvider::TUopGumpProvider(const QString &path, bool readOnly)
 
 bool TUopGumpProvider::Exists(int id)
 {
-    if (id < 0 || id >= EntryCount())
-        return false;
     const int used = recordUsed(*m_index, id);
     return used >= 0 ? used == 1 : TGumpProvider::Exists(id);
 }
