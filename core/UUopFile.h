@@ -64,7 +64,8 @@ public:
     // The chain's block tables in chain order (entry slot / capacity indexes it).
     const std::vector<TUopTable> &Tables() const { return m_tables; }
     // Position in Entries() of the entry with this hash, or -1 (the first in
-    // table order when several share it).
+    // table order when several share it). The first call sorts the hashes,
+    // so one TUopFile is not searched from two threads at once.
     int Find(quint64 hash) const;
 
     // The data header as stored (HeaderLength bytes).

@@ -227,6 +227,13 @@ private:
 
 // ---- the store
 
+TUopLookupIndex::const_iterator TUopLookupIndex::find(qint64 pos) const
+{
+    const auto it =
+        std::lower_bound(m_items.begin(), m_items.end(), pos, [](const std::pair<qint64, int> &item, qint64 p) { return item.first < p; });
+    return it != m_items.end() && it->first == pos ? it : m_items.end();
+}
+
 TUopLookupIndex::const_iterator TUopLookupIndex::upper_bound(qint64 pos) const
 {
     return std::upper_bound(m_items.begin(), m_items.end(), pos,

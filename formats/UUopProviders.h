@@ -23,11 +23,16 @@ public:
 
     const_iterator begin() const { return m_items.begin(); }
     const_iterator end() const { return m_items.end(); }
+    size_t size() const { return m_items.size(); }
+    bool empty() const { return m_items.empty(); }
+    // The entry at `pos`, or end().
+    const_iterator find(qint64 pos) const;
     // The first entry after `pos`.
     const_iterator upper_bound(qint64 pos) const;
     // The number at `pos`, added (as 0) when there is none.
     int &operator[](qint64 pos);
     void erase(qint64 pos);
+    void clear() { m_items.clear(); }
     void reserve(size_t count) { m_items.reserve(count); }
 
 private:

@@ -54,10 +54,9 @@ struct Fixture
         };
         write(idx, index);
         write(data, bytes);
-        TUopFile file(uop);
-        for (const TUopEntry &e : file.Entries())
-            if (e.Slot % capacity == 0)
-                tables.push_back(e.RecordPos - 12);
+        const TUopFile file(uop);
+        for (const TUopTable &t : file.Tables())
+            tables.push_back(t.Pos);
     }
 };
 

@@ -337,6 +337,35 @@ TEST(UopProviders, EntriesInAnyTableOrderMapToTheirNumbers)
     EXPECT_EQ(uop.ReadEntry(uop.Entries()[4]), gumpUopEntry(g10Later));
 }
 
+TEST(UopLookupIndex, KeepsPositionsSortedAndUnique)
+{
+    TUopLookupIndex index;
+    // Appended, inserted before, inserted between, and overwritten.
+    index[100] = 1;
+    index[300] = 3;
+    index[0] = 7;
+    index[200] = 2;
+    index[100] = 5;
+    std::vector<std::pair<qint64, int>> all(index.begin(), index.end());
+    EXPECT_EQ(all, (std::vector<std::pair<qint64, int>>{{0, 7}, {100, 5}, {200, 2}, {300, 3}}));
+    struct Case
+    {
+        qint64 pos;
+        qint64 after; // -1: none
+    };
+    for (const Case c : {Case{-5, 0}, Case{0, 100}, Case{150, 200}, Case{299, 300}, Case{300, -1}, Case{9999, -1}}) {
+        SCOPED_TRACE(c.pos);
+        const auto it = index.upper_bound(c.pos);
+        EXPECT_EQ(it == index.end() ? -1 : it->first, c.after);
+    }
+    EXPECT_EQ(index.find(200)->second, 2);
+    EXPECT_TRUE(index.find(150) == index.end());
+    index.erase(100);
+    index.erase(150); // not there: nothing changes
+    all.assign(index.begin(), index.end());
+    EXPECT_EQ(all, (std::vector<std::pair<qint64, int>>{{0, 7}, {200, 2}, {300, 3}}));
+}
+
 TEST(UopProviders, CompressedGumpReadAndWrittenBackCompressed)
 {
     QTemporaryDir dir;
