@@ -7,7 +7,8 @@
 
 #include <QSaveFile>
 #include <algorithm>
-#include <set>
+#include <memory>
+#include <unordered_set>
 #include <zlib.h>
 
 namespace {
@@ -56,6 +57,52 @@ void finalMix(quint32 &a, quint32 &b, quint32 &c)
     c ^= b;
     c -= rot(b, 24);
 }
+
+constexpr qint64 TableHeadSize = 12; // int32 used, int64 next
+
+void checkUsed(const QString &file, int block, qint32 used, qint32 capacity)
+{
+    if (used < 0 || used > capacity)
+        throw EMulError(QStringLiteral("%1: block table %2 claims %3 used slots of %4").arg(file).arg(block).arg(used).arg(capacity));
+}
+
+// Stops a chain of block tables that would never end. Tables are nearly
+// always chained in file order, so a table past every earlier one is new
+// without a look-up; only a chain that steps back is checked against all
+// the tables before it. Tables that do not overlap cannot outnumber what the
+// file holds, which bounds the walk (and the slot numbers) for any chain.
+class TChainCheck
+{
+public:
+    TChainCheck(const QString &file, qint64 maxTables)
+        : m_file(file)
+        , m_maxTables(maxTables)
+    {
+    }
+
+    void step(int block, qint64 pos)
+    {
+        if (pos <= m_highest && !m_seen) {
+            m_seen = std::make_unique<std::unordered_set<qint64>>(m_chain.begin(), m_chain.end());
+        }
+        if (m_seen && !m_seen->insert(pos).second)
+            throw EMulError(QStringLiteral("%1: block table %2 at offset %3 links back into the chain").arg(m_file).arg(block).arg(pos));
+        if (qint64(m_chain.size()) >= m_maxTables)
+            throw EMulError(QStringLiteral("%1: block table %2 at offset %3 is one more than the file can hold; the tables overlap")
+                                .arg(m_file)
+                                .arg(block)
+                                .arg(pos));
+        m_chain.push_back(pos);
+        m_highest = std::max(m_highest, pos);
+    }
+
+private:
+    const QString &m_file;
+    qint64 m_maxTables;
+    qint64 m_highest = -1;
+    std::vector<qint64> m_chain;
+    std::unique_ptr<std::unordered_set<qint64>> m_seen; // once the chain has stepped back
+};
 
 // Two reads in a defined order (operands of | are not sequenced).
 quint64 u64(TByteReader &r)
@@ -197,59 +244,80 @@ void TUopFile::readTables()
     // list once; growing it table by table would copy it over and over.
     if (m_fileCount > 0)
         m_entries.reserve(size_t(std::min<qint64>(m_fileCount, m_size / RecordSize)));
-    // Walk the chain; a table seen twice would make it endless.
-    std::set<qint64> seen;
+    QByteArray table; // one table's head and records, the buffer reused for every table
+    // At least one: a first table that does not fit is named as such by readTable.
+    TChainCheck chain(m_name, std::max<qint64>(1, m_size / (TableHeadSize + qint64(m_capacity) * RecordSize)));
     int block = 0;
-    for (qint64 table = firstTable; table != 0; ++block) {
-        if (!seen.insert(table).second)
-            throw EMulError(QStringLiteral("%1: block table %2 at offset %3 links back into the chain").arg(m_name).arg(block).arg(table));
-        const QString what = QStringLiteral("block table %1").arg(block);
-        const QByteArray head = readAt(table, 12, what);
-        TByteReader t(head, m_name);
-        const qint32 used = t.i32();
-        const qint64 next = qint64(u64(t));
-        if (used < 0 || used > m_capacity)
-            throw EMulError(QStringLiteral("%1: %2 claims %3 used slots of %4").arg(m_name, what).arg(used).arg(m_capacity));
-        const QByteArray records = readAt(table + 12, qint64(m_capacity) * RecordSize, what);
-        for (int slot = 0; slot < m_capacity; ++slot) {
-            // The record lies inside `records`: read in place, field by field.
-            const char *r = records.constData() + qsizetype(slot) * RecordSize;
-            const qint64 offset = qFromLittleEndian<qint64>(r);
-            if (offset == 0)
-                continue; // an unused slot
-            TUopEntry e;
-            e.Slot = block * m_capacity + slot;
-            e.RecordPos = table + 12 + qint64(slot) * RecordSize;
-            e.Offset = offset;
-            e.HeaderLength = qFromLittleEndian<qint32>(r + 8);
-            e.StoredSize = qFromLittleEndian<qint32>(r + 12);
-            e.Size = qFromLittleEndian<qint32>(r + 16);
-            e.Hash = qFromLittleEndian<quint64>(r + 20);
-            e.HeaderAdler = qFromLittleEndian<quint32>(r + 28);
-            e.Compression = qFromLittleEndian<qint16>(r + 32);
-            if (e.HeaderLength < 0 || e.StoredSize < 0 || e.Size < 0 || e.Offset < 0 || e.Offset > m_size ||
-                qint64(e.HeaderLength) + e.StoredSize > m_size - e.Offset)
-                throw EMulError(QStringLiteral("%1: entry %2 (slot %3 of block %4) points past the end of the file (offset %5, header "
-                                               "%6 bytes, %7 bytes stored; file %8 bytes)")
-                                    .arg(m_name, EntryLabel(e))
-                                    .arg(slot)
-                                    .arg(block)
-                                    .arg(e.Offset)
-                                    .arg(e.HeaderLength)
-                                    .arg(e.StoredSize)
-                                    .arg(m_size));
-            m_entries.push_back(e);
-        }
-        table = next;
+    for (qint64 pos = firstTable; pos != 0; ++block) {
+        chain.step(block, pos);
+        readTable(block, pos, table);
+        const qint32 used = qFromLittleEndian<qint32>(table.constData());
+        const qint64 next = qFromLittleEndian<qint64>(table.constData() + 4);
+        checkUsed(m_name, block, used, m_capacity);
+        m_tables.push_back({pos, used});
+        addEntries(block, pos, table);
+        pos = next;
     }
-    m_byHash.reserve(m_entries.size());
-    for (int i = 0; i < int(m_entries.size()); ++i)
-        m_byHash.emplace_back(m_entries[size_t(i)].Hash, i);
-    std::sort(m_byHash.begin(), m_byHash.end());
+}
+
+void TUopFile::readTable(int block, qint64 pos, QByteArray &buffer)
+{
+    const qint64 bytes = TableHeadSize + qint64(m_capacity) * RecordSize;
+    if (pos < 0 || pos > m_size || bytes > m_size - pos) {
+        // Head and records apart, for the messages (and their order) of a
+        // table that does not fit.
+        const QString what = QStringLiteral("block table %1").arg(block);
+        const QByteArray head = readAt(pos, TableHeadSize, what);
+        checkUsed(m_name, block, qFromLittleEndian<qint32>(head.constData()), m_capacity);
+        readAt(pos + TableHeadSize, bytes - TableHeadSize, what);
+    }
+    buffer.resize(qsizetype(bytes));
+    m_stream->seek(pos, TSeekOrigin::Begin);
+    m_stream->readBuffer(buffer.data(), bytes);
+}
+
+void TUopFile::addEntries(int block, qint64 pos, const QByteArray &table)
+{
+    const char *records = table.constData() + TableHeadSize;
+    for (int slot = 0; slot < m_capacity; ++slot) {
+        const char *r = records + qsizetype(slot) * RecordSize;
+        const qint64 offset = qFromLittleEndian<qint64>(r);
+        if (offset == 0)
+            continue; // an unused slot
+        TUopEntry e;
+        e.Slot = block * m_capacity + slot;
+        e.RecordPos = pos + TableHeadSize + qint64(slot) * RecordSize;
+        e.Offset = offset;
+        e.HeaderLength = qFromLittleEndian<qint32>(r + 8);
+        e.StoredSize = qFromLittleEndian<qint32>(r + 12);
+        e.Size = qFromLittleEndian<qint32>(r + 16);
+        e.Hash = qFromLittleEndian<quint64>(r + 20);
+        e.HeaderAdler = qFromLittleEndian<quint32>(r + 28);
+        e.Compression = qFromLittleEndian<qint16>(r + 32);
+        if (e.HeaderLength < 0 || e.StoredSize < 0 || e.Size < 0 || e.Offset < 0 || e.Offset > m_size ||
+            qint64(e.HeaderLength) + e.StoredSize > m_size - e.Offset)
+            throw EMulError(QStringLiteral("%1: %2 (slot %3 of block %4) points past the end of the file (offset %5, header "
+                                           "%6 bytes, %7 bytes stored; file %8 bytes)")
+                                .arg(m_name, EntryLabel(e))
+                                .arg(slot)
+                                .arg(block)
+                                .arg(e.Offset)
+                                .arg(e.HeaderLength)
+                                .arg(e.StoredSize)
+                                .arg(m_size));
+        m_entries.push_back(e);
+    }
 }
 
 int TUopFile::Find(quint64 hash) const
 {
+    if (!m_byHashBuilt) {
+        m_byHash.reserve(m_entries.size());
+        for (int i = 0; i < int(m_entries.size()); ++i)
+            m_byHash.emplace_back(m_entries[size_t(i)].Hash, i);
+        std::sort(m_byHash.begin(), m_byHash.end());
+        m_byHashBuilt = true;
+    }
     const auto it = std::lower_bound(m_byHash.begin(), m_byHash.end(), std::make_pair(hash, 0));
     return it != m_byHash.end() && it->first == hash ? it->second : -1;
 }

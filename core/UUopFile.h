@@ -29,6 +29,13 @@ struct TUopEntry
     qint16 Compression = 0;  // 0 none, 1 zlib; 3 (a newer transform) is refused
 };
 
+// One block table of the chain: where it lies and the used count it states.
+struct TUopTable
+{
+    qint64 Pos = 0;
+    qint32 Used = 0;
+};
+
 // A container read once: the header and every table slot in memory, entry
 // bytes on demand. Malformed tables raise EMulError naming the file and the
 // table or slot; nothing is ever written by this class.
@@ -54,7 +61,11 @@ public:
     qint32 FileCount() const { return m_fileCount; }
     // Used slots in table order.
     const std::vector<TUopEntry> &Entries() const { return m_entries; }
-    // Position in Entries() of the entry with this hash, or -1.
+    // The chain's block tables in chain order (entry slot / capacity indexes it).
+    const std::vector<TUopTable> &Tables() const { return m_tables; }
+    // Position in Entries() of the entry with this hash, or -1 (the first in
+    // table order when several share it). The first call sorts the hashes,
+    // so one TUopFile is not searched from two threads at once.
     int Find(quint64 hash) const;
 
     // The data header as stored (HeaderLength bytes).
@@ -68,6 +79,8 @@ public:
 private:
     void readTables();
     QByteArray readAt(qint64 pos, qint64 count, const QString &what);
+    void readTable(int block, qint64 pos, QByteArray &buffer);
+    void addEntries(int block, qint64 pos, const QByteArray &records);
 
     TStream *m_stream;
     bool m_owns;
@@ -77,7 +90,11 @@ private:
     qint32 m_capacity = 0;
     qint32 m_fileCount = 0;
     std::vector<TUopEntry> m_entries;
-    std::vector<std::pair<quint64, int>> m_byHash; // sorted
+    std::vector<TUopTable> m_tables;
+    // Sorted by hash, built by the first Find: callers that walk Entries()
+    // (as the indexed stores do) never pay for it.
+    mutable std::vector<std::pair<quint64, int>> m_byHash;
+    mutable bool m_byHashBuilt = false;
 };
 
 // One entry to write into a new container.

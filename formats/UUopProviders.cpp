@@ -54,24 +54,46 @@ qint64 timeStampNow()
     return QDateTime::currentMSecsSinceEpoch() * 10000 + 116444736000000000LL;
 }
 
-// The name hash of every number a container of `kind` may hold. Hashing them
-// all costs more than the rest of opening a container, so it is done once
-// per process and shared by every store.
-std::vector<quint64> hashAll(TUopKind kind, int limit)
+// The name hash of every number a container of `kind` may hold, and the
+// numbers by hash. Hashing them all costs more than the rest of opening a
+// container, so it is done once per process and shared by every store.
+class TEntryNumbers
 {
-    std::vector<quint64> out(size_t(limit), 0);
-    for (int i = 0; i < limit; ++i)
-        out[size_t(i)] = UopEntryHash(kind, i);
-    return out;
-}
+public:
+    TEntryNumbers(TUopKind kind, int limit)
+        : m_hashes(size_t(limit), 0)
+    {
+        m_byHash.reserve(size_t(limit));
+        for (int i = 0; i < limit; ++i) {
+            m_hashes[size_t(i)] = UopEntryHash(kind, i);
+            m_byHash.emplace_back(m_hashes[size_t(i)], i);
+        }
+        std::sort(m_byHash.begin(), m_byHash.end());
+    }
 
-const std::vector<quint64> &entryHashes(TUopKind kind, int limit)
+    // The number whose name has this hash, or -1. `guess` is tried first:
+    // containers hold their entries nearly always in number order, so the
+    // number after the previous entry's is nearly always right.
+    int numberOf(quint64 hash, int guess) const
+    {
+        if (guess >= 0 && guess < int(m_hashes.size()) && m_hashes[size_t(guess)] == hash)
+            return guess;
+        const auto it = std::lower_bound(m_byHash.begin(), m_byHash.end(), std::make_pair(hash, 0));
+        return it != m_byHash.end() && it->first == hash ? it->second : -1;
+    }
+
+private:
+    std::vector<quint64> m_hashes;
+    std::vector<std::pair<quint64, int>> m_byHash; // sorted
+};
+
+const TEntryNumbers &entryNumbers(TUopKind kind, int limit)
 {
     if (kind == TUopKind::Art) {
-        static const std::vector<quint64> art = hashAll(TUopKind::Art, limit);
+        static const TEntryNumbers art(TUopKind::Art, limit);
         return art;
     }
-    static const std::vector<quint64> gumps = hashAll(TUopKind::Gump, limit);
+    static const TEntryNumbers gumps(TUopKind::Gump, limit);
     return gumps;
 }
 } // namespace
@@ -206,6 +228,40 @@ private:
 
 // ---- the store
 
+TUopLookupIndex::const_iterator TUopLookupIndex::find(qint64 pos) const
+{
+    const auto it =
+        std::lower_bound(m_items.begin(), m_items.end(), pos, [](const std::pair<qint64, int> &item, qint64 p) { return item.first < p; });
+    return it != m_items.end() && it->first == pos ? it : m_items.end();
+}
+
+TUopLookupIndex::const_iterator TUopLookupIndex::upper_bound(qint64 pos) const
+{
+    return std::upper_bound(m_items.begin(), m_items.end(), pos,
+                            [](qint64 p, const std::pair<qint64, int> &item) { return p < item.first; });
+}
+
+int &TUopLookupIndex::operator[](qint64 pos)
+{
+    if (m_items.empty() || m_items.back().first < pos) {
+        m_items.emplace_back(pos, 0);
+        return m_items.back().second;
+    }
+    auto it =
+        std::lower_bound(m_items.begin(), m_items.end(), pos, [](const std::pair<qint64, int> &item, qint64 p) { return item.first < p; });
+    if (it == m_items.end() || it->first != pos)
+        it = m_items.emplace(it, pos, 0);
+    return it->second;
+}
+
+void TUopLookupIndex::erase(qint64 pos)
+{
+    const auto it =
+        std::lower_bound(m_items.begin(), m_items.end(), pos, [](const std::pair<qint64, int> &item, qint64 p) { return item.first < p; });
+    if (it != m_items.end() && it->first == pos)
+        m_items.erase(it);
+}
+
 TUopIndexStore::TUopIndexStore(const QString &path, TUopKind kind, bool readOnly)
     : m_name(path)
     , m_kind(kind)
@@ -219,33 +275,48 @@ TUopIndexStore::TUopIndexStore(const QString &path, TUopKind kind, bool readOnly
     m_capacity = uop.BlockCapacity();
     m_fileCount = uop.FileCount();
 
-    // The chain once more, for the tables' places and used counts (TUopFile
-    // has checked that it ends and that every table fits).
-    m_file->seek(12, TSeekOrigin::Begin);
-    qint64 table = qFromLittleEndian<qint64>(m_file->readBytes(8).constData());
-    while (table != 0) {
-        m_file->seek(table, TSeekOrigin::Begin);
-        const QByteArray head = m_file->readBytes(12);
-        m_tables.push_back(table);
-        m_tableUsed.push_back(qFromLittleEndian<qint32>(head.constData()));
-        table = qFromLittleEndian<qint64>(head.constData() + 4);
+    m_tables.reserve(uop.Tables().size());
+    m_tableUsed.reserve(uop.Tables().size());
+    for (const TUopTable &t : uop.Tables()) {
+        m_tables.push_back(t.Pos);
+        m_tableUsed.push_back(t.Used);
     }
     m_slotUsed.assign(m_tables.size() * size_t(m_capacity), false);
     for (const TUopEntry &e : uop.Entries())
         m_slotUsed[size_t(e.Slot)] = true;
 
-    const int classic = kind == TUopKind::Art ? EntryCounts::ClassicArt : EntryCounts::ClassicGumps;
-    m_items.resize(size_t(classic));
-    const std::vector<quint64> &hashes = entryHashes(kind, m_limit);
-    for (int n = 0; n < m_limit; ++n) {
-        const int at = uop.Find(hashes[size_t(n)]);
-        if (at < 0)
+    // Each entry to its number, in table order.
+    const std::vector<TUopEntry> &entries = uop.Entries();
+    const TEntryNumbers &numbers = entryNumbers(kind, m_limit);
+    std::vector<std::pair<int, int>> order; // number, position in entries
+    order.reserve(entries.size());
+    bool ascending = true;
+    for (int at = 0, previous = -1; at < int(entries.size()); ++at) {
+        const int n = numbers.numberOf(entries[size_t(at)].Hash, previous + 1);
+        if (n < 0)
             continue;
-        if (n >= int(m_items.size()))
-            m_items.resize(size_t(n) + 1);
-        TItem &item = m_items[size_t(n)];
+        ascending = ascending && n > previous;
+        order.emplace_back(n, at);
+        previous = n;
+    }
+    // Containers nearly always hold their entries in number order; any other
+    // order is sorted, the first in table order first where two entries
+    // carry the same name (the later ones are ignored).
+    if (!ascending)
+        std::sort(order.begin(), order.end());
+
+    // The items in number order, each written once; the data view holds the
+    // entries one after another in the same order.
+    const int classic = kind == TUopKind::Art ? EntryCounts::ClassicArt : EntryCounts::ClassicGumps;
+    m_items.reserve(size_t(std::max(classic, order.empty() ? 0 : order.back().first + 1)));
+    m_byLookup.reserve(order.size());
+    for (const auto &[n, at] : order) {
+        if (n < int(m_items.size()))
+            continue;
+        m_items.resize(size_t(n));
+        TItem &item = m_items.emplace_back();
         item.Present = true;
-        item.Entry = uop.Entries()[size_t(at)];
+        item.Entry = entries[size_t(at)];
         item.Size = item.Entry.Size;
         if (kind == TUopKind::Gump) {
             if (item.Entry.Size < GumpPrefix)
@@ -271,6 +342,8 @@ TUopIndexStore::TUopIndexStore(const QString &path, TUopKind kind, bool readOnly
         if (item.Size > 0)
             m_byLookup[item.Lookup] = n;
     }
+    if (int(m_items.size()) < classic)
+        m_items.resize(size_t(classic));
     // Index records hold 32-bit positions.
     if (m_viewEnd > std::numeric_limits<qint32>::max())
         throw EMulError(
@@ -280,6 +353,21 @@ TUopIndexStore::TUopIndexStore(const QString &path, TUopKind kind, bool readOnly
 }
 
 TUopIndexStore::~TUopIndexStore() = default;
+
+namespace {
+// Whether index record `id` is used, read from the index's memory copy (the
+// tree asks this of every ID when it opens a file); -1 when the copy does
+// not hold the whole record. A whole record lies below the provider's
+// EntryCount(), which counts at least the records the index holds.
+int recordUsed(const TBufferedReader &index, int id)
+{
+    const QByteArray &records = index.cachedBytes();
+    const qint64 at = qint64(id) * TGenericIndex::RecordSize;
+    if (id < 0 || at + TGenericIndex::RecordSize > records.size())
+        return -1;
+    return qFromLittleEndian<qint32>(records.constData() + at) != -1 ? 1 : 0;
+}
+} // namespace
 
 TStream *TUopIndexStore::IndexView() const
 {
@@ -529,6 +617,12 @@ TUopArtProvider::TUopArtProvider(const QString &path, bool readOnly)
 {
 }
 
+bool TUopArtProvider::Exists(int id)
+{
+    const int used = recordUsed(*m_index, id);
+    return used >= 0 ? used == 1 : TArtProvider::Exists(id);
+}
+
 void TUopArtProvider::Defragment(const TMulProgressEvent &progress)
 {
     Store->Defragment(progress);
@@ -538,6 +632,12 @@ TUopGumpProvider::TUopGumpProvider(const QString &path, bool readOnly)
     : TStoreHolder(path, TUopKind::Gump, readOnly)
     , TGumpProvider(Store->DataView(), readOnly, Store->IndexView())
 {
+}
+
+bool TUopGumpProvider::Exists(int id)
+{
+    const int used = recordUsed(*m_index, id);
+    return used >= 0 ? used == 1 : TGumpProvider::Exists(id);
 }
 
 void TUopGumpProvider::Defragment(const TMulProgressEvent &progress)
@@ -618,13 +718,9 @@ void TUopIndexStore::Defragment(const TMulProgressEvent &progress)
             bySlot[size_t(e.Slot)] = &e;
     std::vector<qint64> tables;
     std::vector<qint32> used;
-    file->seek(12, TSeekOrigin::Begin);
-    for (qint64 table = qFromLittleEndian<qint64>(file->readBytes(8).constData()); table != 0;) {
-        file->seek(table, TSeekOrigin::Begin);
-        const QByteArray head = file->readBytes(12);
-        tables.push_back(table);
-        used.push_back(qFromLittleEndian<qint32>(head.constData()));
-        table = qFromLittleEndian<qint64>(head.constData() + 4);
+    for (const TUopTable &t : uop.Tables()) {
+        tables.push_back(t.Pos);
+        used.push_back(t.Used);
     }
     if (tables.size() != m_tables.size())
         throw lost(QStringLiteral("has %1 block tables instead of %2").arg(tables.size()).arg(m_tables.size()));

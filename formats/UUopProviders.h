@@ -6,12 +6,38 @@
 #include "UUopFile.h"
 #include "UUopPairs.h"
 
-#include <map>
 #include <memory>
 #include <vector>
 
 class TUopIndexView;
 class TUopDataView;
+
+// Entry numbers by their position in a store's data view, sorted: the data
+// view finds the entry under a position by bisection. A sorted vector
+// rather than a tree, since stores open with tens of thousands of entries
+// in position order and new positions nearly always go to the end.
+class TUopLookupIndex
+{
+public:
+    using const_iterator = std::vector<std::pair<qint64, int>>::const_iterator;
+
+    const_iterator begin() const { return m_items.begin(); }
+    const_iterator end() const { return m_items.end(); }
+    size_t size() const { return m_items.size(); }
+    bool empty() const { return m_items.empty(); }
+    // The entry at `pos`, or end().
+    const_iterator find(qint64 pos) const;
+    // The first entry after `pos`.
+    const_iterator upper_bound(qint64 pos) const;
+    // The number at `pos`, added (as 0) when there is none.
+    int &operator[](qint64 pos);
+    void erase(qint64 pos);
+    void clear() { m_items.clear(); }
+    void reserve(size_t count) { m_items.reserve(count); }
+
+private:
+    std::vector<std::pair<qint64, int>> m_items;
+};
 
 // Presents a container as a classic index plus a data file, so the indexed
 // providers run over it unchanged. The index view holds one record per
@@ -80,7 +106,7 @@ private:
     std::vector<qint32> m_tableUsed;
     std::vector<bool> m_slotUsed;
     std::vector<TItem> m_items;
-    std::map<qint64, int> m_byLookup; // entries with bytes, by data view position
+    TUopLookupIndex m_byLookup; // entries with bytes, by data view position
     qint64 m_viewEnd = 0;
     int m_cachedId = -1;
     QByteArray m_cached;
@@ -107,6 +133,7 @@ class TUopArtProvider : private UopProviderDetail::TStoreHolder, public TArtProv
 {
 public:
     TUopArtProvider(const QString &path, bool readOnly);
+    bool Exists(int id) override;
     void Defragment(const TMulProgressEvent &progress = {}) override;
 };
 
@@ -115,6 +142,7 @@ class TUopGumpProvider : private UopProviderDetail::TStoreHolder, public TGumpPr
 {
 public:
     TUopGumpProvider(const QString &path, bool readOnly);
+    bool Exists(int id) override;
     void Defragment(const TMulProgressEvent &progress = {}) override;
 };
 

@@ -2,6 +2,7 @@
 #include "UStream.h"
 #include "UUopFile.h"
 #include "UUopPairs.h"
+#include "UUopProviders.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -9,6 +10,7 @@
 #include <benchmark/benchmark.h>
 #include <ctime>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -52,10 +54,9 @@ struct Fixture
         };
         write(idx, index);
         write(data, bytes);
-        TUopFile file(uop);
-        for (const TUopEntry &e : file.Entries())
-            if (e.Slot % capacity == 0)
-                tables.push_back(e.RecordPos - 12);
+        const TUopFile file(uop);
+        for (const TUopTable &t : file.Tables())
+            tables.push_back(t.Pos);
     }
 };
 
@@ -90,26 +91,44 @@ void readTableBytes(const Fixture &f)
     }
 }
 
-// Opened as the tree needs it: every ID looked up by its name's hash.
-void openForTree(const Fixture &f)
+// Opened as the editor does until its Mul Files tree is ready: the provider
+// the shell builds over the container, then the entry count and, for every
+// ID, whether it exists. Returns the seconds of the two parts.
+std::pair<double, double> openForTree(const Fixture &f)
 {
-    TUopFile uop(f.uop);
-    int found = 0;
-    for (int i = 0; i < kEntries; ++i)
-        found += uop.Find(UopEntryHash(TUopKind::Art, i)) >= 0;
-    benchmark::DoNotOptimize(found);
+    std::unique_ptr<TUopArtProvider> art;
+    const double provider = seconds([&] { art = std::make_unique<TUopArtProvider>(f.uop, true); });
+    const double tree = seconds([&] {
+        const int count = art->EntryCount();
+        int found = 0;
+        for (int i = 0; i < count; ++i)
+            found += art->Exists(i);
+        benchmark::DoNotOptimize(found);
+    });
+    art.reset();
+    return {provider, tree};
 }
 
 void BM_UopOpen(benchmark::State &state)
 {
     Fixture &f = fixture();
-    double open = 0, baseline = 0;
+    // The stores hash every possible entry name once per process (the
+    // editor pays it on the first container it opens, never again): the
+    // first opening, untimed, leaves the timed ones what every reopen costs.
+    openForTree(f);
+    double provider = 0, tree = 0, baseline = 0;
     for (auto _ : state) {
-        open += seconds([&] { openForTree(f); });
+        const auto [p, t] = openForTree(f);
+        provider += p;
+        tree += t;
         baseline += seconds([&] { readTableBytes(f); });
     }
-    state.counters["x_table_bytes"] = open / baseline;
+    state.counters["x_table_bytes"] = (provider + tree) / baseline;
+    // Where the time goes: building the provider, then filling the tree.
+    state.counters["x_provider"] = provider / baseline;
+    state.counters["x_tree"] = tree / baseline;
 }
+
 void BM_UopTablesOnly(benchmark::State &state)
 {
     Fixture &f = fixture();

@@ -169,6 +169,43 @@ TEST(UopFile, BadInputNamesTheFileAndEntry)
     }
 }
 
+TEST(UopFile, ChainThatStepsBackIsWalkedAndItsLoopsRefused)
+{
+    // The hand-made tables chained the other way round: the header names
+    // the second table, which links back to the first one at offset 40.
+    HandMade h;
+    QByteArray b = h.bytes;
+    const qint64 table2 = qFromLittleEndian<qint64>(b.constData() + 44);
+    qToLittleEndian<qint64>(table2, b.data() + 12);
+    qToLittleEndian<qint64>(40, b.data() + table2 + 4);
+    qToLittleEndian<qint64>(0, b.data() + 44);
+    {
+        TMemoryStream stream(b);
+        TUopFile uop(&stream, false);
+        ASSERT_EQ(uop.Tables().size(), 2u);
+        EXPECT_EQ(uop.Tables()[0].Pos, table2);
+        EXPECT_EQ(uop.Tables()[0].Used, 1);
+        EXPECT_EQ(uop.Tables()[1].Pos, 40);
+        EXPECT_EQ(uop.Tables()[1].Used, 2);
+        ASSERT_EQ(uop.Entries().size(), 3u);
+        EXPECT_EQ(uop.Entries()[0].Slot, 0);
+        EXPECT_EQ(uop.Entries()[0].RecordPos, table2 + 12);
+        EXPECT_EQ(uop.ReadEntry(uop.Entries()[size_t(uop.Find(UopHash("c")))]), h.c);
+        EXPECT_EQ(uop.Entries()[size_t(uop.Find(UopHash("a")))].Slot, 3);
+        EXPECT_EQ(uop.ReadEntry(uop.Entries()[size_t(uop.Find(UopHash("b")))]), h.bPlain);
+    }
+    // The first table linking to the second again: a loop found only once
+    // the chain has stepped back.
+    qToLittleEndian<qint64>(table2, b.data() + 44);
+    TMemoryStream stream(b);
+    try {
+        TUopFile uop(&stream, false);
+        ADD_FAILURE() << "opened";
+    } catch (const EMulError &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("memory: block table 2 at offset %1 links back into the chain").arg(table2));
+    }
+}
+
 TEST(UopFile, WrittenContainersReadBack)
 {
     QTemporaryDir dir;

@@ -290,6 +290,82 @@ TEST(UopProviders, SeveralStoresInOneSessionReadBack)
     EXPECT_EQ(uop.FileCount(), 1);
 }
 
+TEST(UopProviders, EntriesInAnyTableOrderMapToTheirNumbers)
+{
+    // Two tables whose entries are not in number order, a name held twice
+    // (the first in table order counts), an unused slot and a name that is
+    // no gump's; then an edit in place, read back in the same session.
+    const QImage g3 = pattern(4, 5, 1), g10 = pattern(7, 3, 2), g10Later = pattern(2, 9, 3), g0x10001 = pattern(6, 6, 4),
+                 g1 = pattern(3, 3, 5), small = pattern(2, 2, 6);
+    const auto gump = [](int id, const QImage &img) { return Slot{UopEntryHash(TUopKind::Gump, id), gumpUopEntry(img)}; };
+    QTemporaryDir dir;
+    const QString path = dir.path() + "/gumpartLegacyMUL.uop";
+    writeAll(path, container({{gump(10, g10), std::nullopt, gump(0x10001, g0x10001)},
+                              {gump(3, g3), Slot{UopHash("build/other/1.tga"), QByteArray(20, 'x')}, gump(10, g10Later)},
+                              {gump(1, g1)}},
+                             3));
+    const std::pair<int, QImage> expected[] = {{1, g1}, {3, g3}, {10, g10}, {0x10001, g0x10001}};
+    {
+        TUopGumpProvider p(path, false);
+        EXPECT_EQ(p.EntryCount(), 0x10002);
+        for (int id = 0; id < 12; ++id)
+            EXPECT_EQ(p.Exists(id), id == 1 || id == 3 || id == 10) << id;
+        EXPECT_TRUE(p.Exists(0x10001));
+        qint32 lookup = -1;
+        for (const auto &[id, img] : expected) {
+            SCOPED_TRACE(id);
+            EXPECT_EQ(gumpImage(p, id), gumpBytes(img));
+            EXPECT_EQ(p.ReadIndexEntry(id).Extra, extraOf(img.width(), img.height()));
+            // The data view holds the entries in number order.
+            EXPECT_GT(p.ReadIndexEntry(id).Lookup, lookup);
+            lookup = p.ReadIndexEntry(id).Lookup;
+        }
+
+        TMulBlock *block = p.GetBlock(3);
+        static_cast<TGump *>(block)->Graphic = small;
+        block->OnChanged(block);
+        block->OnFinished(block);
+        for (const auto &[id, img] : expected) {
+            SCOPED_TRACE(id);
+            EXPECT_EQ(gumpImage(p, id), gumpBytes(id == 3 ? small : img));
+        }
+    }
+    TUopFile uop(path);
+    EXPECT_EQ(uop.ReadEntry(uop.Entries()[size_t(uop.Find(UopEntryHash(TUopKind::Gump, 3)))]), gumpUopEntry(small));
+    // The later entry of the name held twice is left as it was.
+    ASSERT_EQ(uop.Entries()[4].Slot, 5);
+    EXPECT_EQ(uop.ReadEntry(uop.Entries()[4]), gumpUopEntry(g10Later));
+}
+
+TEST(UopLookupIndex, KeepsPositionsSortedAndUnique)
+{
+    TUopLookupIndex index;
+    // Appended, inserted before, inserted between, and overwritten.
+    index[100] = 1;
+    index[300] = 3;
+    index[0] = 7;
+    index[200] = 2;
+    index[100] = 5;
+    std::vector<std::pair<qint64, int>> all(index.begin(), index.end());
+    EXPECT_EQ(all, (std::vector<std::pair<qint64, int>>{{0, 7}, {100, 5}, {200, 2}, {300, 3}}));
+    struct Case
+    {
+        qint64 pos;
+        qint64 after; // -1: none
+    };
+    for (const Case c : {Case{-5, 0}, Case{0, 100}, Case{150, 200}, Case{299, 300}, Case{300, -1}, Case{9999, -1}}) {
+        SCOPED_TRACE(c.pos);
+        const auto it = index.upper_bound(c.pos);
+        EXPECT_EQ(it == index.end() ? -1 : it->first, c.after);
+    }
+    EXPECT_EQ(index.find(200)->second, 2);
+    EXPECT_TRUE(index.find(150) == index.end());
+    index.erase(100);
+    index.erase(150); // not there: nothing changes
+    all.assign(index.begin(), index.end());
+    EXPECT_EQ(all, (std::vector<std::pair<qint64, int>>{{0, 7}, {200, 2}, {300, 3}}));
+}
+
 TEST(UopProviders, CompressedGumpReadAndWrittenBackCompressed)
 {
     QTemporaryDir dir;
