@@ -103,9 +103,9 @@ const TEntryNumbers &entryNumbers(TUopKind kind, int limit)
 class TUopIndexView : public TStream
 {
 public:
-    explicit TUopIndexView(TUopIndexStore &store)
+    TUopIndexView(TUopIndexStore &store, QByteArray records)
         : m_store(store)
-        , m_records(store.indexRecords())
+        , m_records(std::move(records))
     {
     }
 
@@ -348,7 +348,11 @@ TUopIndexStore::TUopIndexStore(const QString &path, TUopKind kind, bool readOnly
     if (m_viewEnd > std::numeric_limits<qint32>::max())
         throw EMulError(
             QStringLiteral("%1: the entries unpack to %2 bytes, more than the 2 GiB an index can address").arg(path).arg(m_viewEnd));
-    m_index = std::make_unique<TUopIndexView>(*this);
+    std::vector<int> used;
+    used.reserve(order.size());
+    for (const auto &[n, at] : order)
+        used.push_back(n);
+    m_index = std::make_unique<TUopIndexView>(*this, indexRecords(used));
     m_data = std::make_unique<TUopDataView>(*this);
 }
 
@@ -384,15 +388,17 @@ QString TUopIndexStore::label(int id) const
     return QStringLiteral("entry %1 (%2)").arg(id).arg(QString::fromLatin1(UopEntryName(m_kind, id)));
 }
 
-QByteArray TUopIndexStore::indexRecords() const
+QByteArray TUopIndexStore::indexRecords(const std::vector<int> &used) const
 {
-    QByteArray out(qsizetype(m_items.size()) * TGenericIndex::RecordSize, '\0');
-    char *p = out.data();
-    for (const TItem &item : m_items) {
-        qToLittleEndian<qint32>(item.Present ? qint32(item.Lookup) : -1, p);
-        qToLittleEndian<qint32>(item.Present ? item.Size : -1, p + 4);
-        qToLittleEndian<qint32>(item.Present ? item.Extra : -1, p + 8);
-        p += TGenericIndex::RecordSize;
+    // Unused records are all 0xFF bytes (-1, -1, -1); only the used ones
+    // are visited, a container holding far fewer entries than numbers.
+    QByteArray out(qsizetype(m_items.size()) * TGenericIndex::RecordSize, char(0xFF));
+    for (const int id : used) {
+        const TItem &item = m_items[size_t(id)];
+        char *p = out.data() + qsizetype(id) * TGenericIndex::RecordSize;
+        qToLittleEndian<qint32>(qint32(item.Lookup), p);
+        qToLittleEndian<qint32>(item.Size, p + 4);
+        qToLittleEndian<qint32>(item.Extra, p + 8);
     }
     return out;
 }

@@ -84,7 +84,8 @@ private:
         qint32 Extra = 0;
     };
 
-    QByteArray indexRecords() const;
+    // The index view's records: every number unused but those in `used`.
+    QByteArray indexRecords(const std::vector<int> &used) const;
     // The entry's bytes as the data view shows them.
     const QByteArray &payload(int id);
     QByteArray readStored(int id, qint64 count);
