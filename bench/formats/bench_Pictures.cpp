@@ -213,6 +213,31 @@ void BM_ArtDecode(benchmark::State &state, const Corpus &(*corpus)(), TArtType t
     finish(state, c, seconds, passes);
 }
 
+// The share of a decode no decoder avoids: allocating each entry's picture,
+// clearing it and freeing it again, without reading the entry.
+void BM_PictureAlloc(benchmark::State &state, const Corpus &(*corpus)())
+{
+    const Corpus &c = corpus();
+    std::vector<QSize> sizes;
+    for (const Entry &e : c.entries) {
+        const char *at = c.data.constData() + e.lookup;
+        sizes.emplace_back(qFromLittleEndian<qint16>(at + 4), qFromLittleEndian<qint16>(at + 6));
+    }
+    double seconds = 0;
+    int passes = 0;
+    for (auto _ : state) {
+        const double start = cpuSeconds();
+        for (const QSize &size : sizes) {
+            QImage picture(size, QImage::Format_RGB555);
+            std::memset(picture.bits(), 0, size_t(picture.sizeInBytes()));
+            benchmark::DoNotOptimize(picture.constBits());
+        }
+        seconds += (cpuSeconds() - start);
+        ++passes;
+    }
+    finish(state, c, seconds, passes);
+}
+
 // Decodes a chunk untimed, then times encoding it; the pictures of the whole
 // file are never held at once.
 template <class Block, class Make> void encodeAll(benchmark::State &state, Corpus &c, Make make)
@@ -277,6 +302,7 @@ BENCHMARK_CAPTURE(BM_ArtDecode, land, landCorpus, atLand)->Unit(benchmark::kMill
 BENCHMARK_CAPTURE(BM_ArtEncode, land, landCorpus, atLand)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Memcpy, static, staticCorpus)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ArtDecode, static, staticCorpus, atStatic)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PictureAlloc, static, staticCorpus)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ArtEncode, static, staticCorpus, atStatic)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Memcpy, gump, gumpCorpus)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GumpDecode)->Unit(benchmark::kMillisecond);
