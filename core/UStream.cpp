@@ -12,6 +12,11 @@
 
 TStream::~TStream() = default;
 
+const char *TStream::bytesAt(qint64, qint64)
+{
+    return nullptr;
+}
+
 qint64 TStream::size()
 {
     const qint64 pos = position();
@@ -75,6 +80,13 @@ void TStream::copyAllFrom(TStream &source)
 }
 
 // ---- TMemoryStream
+
+const char *TMemoryStream::bytesAt(qint64 offset, qint64 count)
+{
+    if (offset < 0 || count < 0 || offset > m_bytes.size() - count)
+        return nullptr;
+    return m_bytes.constData() + offset;
+}
 
 qint64 TMemoryStream::read(void *buffer, qint64 count)
 {

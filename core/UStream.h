@@ -26,6 +26,11 @@ public:
     virtual QString name() const = 0;
     // Makes written bytes durable before a later step relies on them.
     virtual void flushToDisk() {}
+    // The count bytes at offset when this stream holds them in its own
+    // memory, valid until the next write or resize: decoders read them in
+    // place instead of copying. nullptr when the stream keeps its bytes
+    // elsewhere or the range lies (partly) outside it.
+    virtual const char *bytesAt(qint64 offset, qint64 count);
 
     qint64 position() { return seek(0, TSeekOrigin::Current); }
     void setPosition(qint64 pos) { seek(pos, TSeekOrigin::Begin); }
@@ -57,6 +62,7 @@ public:
     void setSize(qint64 size) override;
     qint64 size() override { return m_bytes.size(); }
     QString name() const override { return QStringLiteral("memory"); }
+    const char *bytesAt(qint64 offset, qint64 count) override;
 
     const QByteArray &bytes() const { return m_bytes; }
     QByteArray &bytes() { return m_bytes; }

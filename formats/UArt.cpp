@@ -50,11 +50,10 @@ TArt::TArt(TStream *data, const TGenericIndex *index, TArtType artType, quint32 
         return;
     const EntryBytes::TEntryRef ref{data->name(), "art", index->ID};
     EntryBytes::TScratch scratch;
-    EntryBytes::ReadInto(*data, *index, ref, scratch.bytes());
-    decode(scratch.bytes(), ref, background, hue, partialHue);
+    decode(EntryBytes::View(*data, *index, ref, scratch.bytes()), ref, background, hue, partialHue);
 }
 
-void TArt::decode(const QByteArray &entry, const EntryBytes::TEntryRef &ref, quint32 background, const THue *hue, bool partialHue)
+void TArt::decode(QByteArrayView entry, const EntryBytes::TEntryRef &ref, quint32 background, const THue *hue, bool partialHue)
 {
     switch (ArtType) {
     case atLand:
@@ -69,7 +68,7 @@ void TArt::decode(const QByteArray &entry, const EntryBytes::TEntryRef &ref, qui
     }
 }
 
-void TArt::decodeLand(const QByteArray &entry, const EntryBytes::TEntryRef &ref, quint32 background)
+void TArt::decodeLand(QByteArrayView entry, const EntryBytes::TEntryRef &ref, quint32 background)
 {
     if (entry.size() < LandEntrySize)
         throw EMulError(
@@ -85,7 +84,7 @@ void TArt::decodeLand(const QByteArray &entry, const EntryBytes::TEntryRef &ref,
     }
 }
 
-void TArt::decodeFlatLand(const QByteArray &entry, const EntryBytes::TEntryRef &ref)
+void TArt::decodeFlatLand(QByteArrayView entry, const EntryBytes::TEntryRef &ref)
 {
     if (entry.size() < LandEntrySize)
         throw EMulError(
@@ -114,7 +113,7 @@ void TArt::decodeFlatLand(const QByteArray &entry, const EntryBytes::TEntryRef &
     }
 }
 
-void TArt::decodeStatic(const QByteArray &entry, const EntryBytes::TEntryRef &ref, const THue *hue, bool partialHue)
+void TArt::decodeStatic(QByteArrayView entry, const EntryBytes::TEntryRef &ref, const THue *hue, bool partialHue)
 {
     const qsizetype size = entry.size();
     const char *data = entry.constData();
@@ -130,52 +129,48 @@ void TArt::decodeStatic(const QByteArray &entry, const EntryBytes::TEntryRef &re
                             .arg(height)
                             .arg(runArea)
                             .arg(size));
-    // Every pixel is written below (runs, and black for the gaps), so the
-    // picture is not cleared first.
-    Graphic = GraphicHelper::NewGraphicUnfilled(width, height, ref);
+    // Gaps and clipped rows stay black: one fill of the whole picture is
+    // cheaper than filling each gap, and runs then only copy.
+    Graphic = GraphicHelper::NewGraphic(width, height, 0, ref);
     if (width == 0 || height == 0)
         return;
 
     uchar *bits = Graphic.bits();
     const qsizetype bytesPerLine = Graphic.bytesPerLine();
+    const char *const end = data + size;
     for (int y = 0; y < height; ++y) {
-        qsizetype pos = runArea + 2 * qsizetype(qFromLittleEndian<quint16>(data + 8 + 2 * y));
-        if (pos > size)
+        const qsizetype start = runArea + 2 * qsizetype(qFromLittleEndian<quint16>(data + 8 + 2 * y));
+        if (start > size)
             throw EMulError(QStringLiteral("%1: line table points past the entry (row %2 at offset %3 of %4)")
                                 .arg(ref.text())
                                 .arg(y)
-                                .arg(pos)
+                                .arg(start)
                                 .arg(size));
         auto *row = reinterpret_cast<quint16 *>(bits + y * bytesPerLine);
-        qint64 x = 0;    // where the next run starts, may lie past the width
-        int written = 0; // columns stored so far, gaps included
+        const char *p = data + start;
+        qint64 x = 0; // where the next run starts, may lie past the width
         // Runs reaching past the width are clipped; a short run header or
         // short pixel data ends the row.
-        while (pos + 4 <= size) {
-            const int offset = qFromLittleEndian<quint16>(data + pos);
-            const int length = qFromLittleEndian<quint16>(data + pos + 2);
-            pos += 4;
+        while (end - p >= 4) {
+            const int offset = qFromLittleEndian<quint16>(p);
+            const int length = qFromLittleEndian<quint16>(p + 2);
+            p += 4;
             if (offset == 0 && length == 0)
                 break;
             x += offset;
-            const qsizetype available = std::min<qsizetype>(length, (size - pos) / 2);
-            const int visible = int(std::clamp<qint64>(width - x, 0, available));
-            if (visible > 0) {
-                std::fill(row + written, row + x, quint16(0));
-                if (hue) {
-                    for (int i = 0; i < visible; ++i)
-                        row[x + i] = ApplyHue(qFromLittleEndian<quint16>(data + pos + 2 * i), hue, partialHue);
-                } else {
-                    GraphicHelper::CopyWords(data + pos, visible, row + x);
-                }
-                written = int(x) + visible;
+            const qsizetype available = std::min<qsizetype>(length, (end - p) / 2);
+            const qint64 visible = std::clamp<qint64>(width - x, 0, available);
+            if (hue) {
+                for (qint64 i = 0; i < visible; ++i)
+                    row[x + i] = ApplyHue(qFromLittleEndian<quint16>(p + 2 * i), hue, partialHue);
+            } else if (visible > 0) {
+                GraphicHelper::CopyRunWords(p, visible, row + x);
             }
-            pos += 2 * available;
+            p += 2 * available;
             x += length;
             if (available < length || x >= width)
                 break;
         }
-        std::fill(row + written, row + width, quint16(0));
     }
 }
 

@@ -5,6 +5,7 @@
 #include "UMulBlock.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QImage>
 
 class THue;
@@ -56,10 +57,10 @@ public:
     QImage Graphic;
 
 private:
-    void decode(const QByteArray &entry, const EntryBytes::TEntryRef &ref, quint32 background, const THue *hue, bool partialHue);
-    void decodeLand(const QByteArray &entry, const EntryBytes::TEntryRef &ref, quint32 background);
-    void decodeFlatLand(const QByteArray &entry, const EntryBytes::TEntryRef &ref);
-    void decodeStatic(const QByteArray &entry, const EntryBytes::TEntryRef &ref, const THue *hue, bool partialHue);
+    void decode(QByteArrayView entry, const EntryBytes::TEntryRef &ref, quint32 background, const THue *hue, bool partialHue);
+    void decodeLand(QByteArrayView entry, const EntryBytes::TEntryRef &ref, quint32 background);
+    void decodeFlatLand(QByteArrayView entry, const EntryBytes::TEntryRef &ref);
+    void decodeStatic(QByteArrayView entry, const EntryBytes::TEntryRef &ref, const THue *hue, bool partialHue);
     void encodeLand() const;
     void encodeStatic() const;
 

@@ -40,12 +40,32 @@ QByteArray Read(TStream &data, const TGenericIndex &index, const TEntryRef &entr
     return data.readBytes(index.Size);
 }
 
-void ReadInto(TStream &data, const TGenericIndex &index, const TEntryRef &entry, QByteArray &buffer)
+namespace {
+
+void readChecked(TStream &data, const TGenericIndex &index, QByteArray &buffer)
 {
-    checkBounds(data, index, entry);
     buffer.resize(index.Size);
     data.seek(index.Lookup, TSeekOrigin::Begin);
     data.readBuffer(buffer.data(), index.Size);
+}
+
+} // namespace
+
+void ReadInto(TStream &data, const TGenericIndex &index, const TEntryRef &entry, QByteArray &buffer)
+{
+    checkBounds(data, index, entry);
+    readChecked(data, index, buffer);
+}
+
+QByteArrayView View(TStream &data, const TGenericIndex &index, const TEntryRef &entry, QByteArray &scratch)
+{
+    checkBounds(data, index, entry);
+    if (const char *inPlace = data.bytesAt(index.Lookup, index.Size)) {
+        data.seek(qint64(index.Lookup) + index.Size, TSeekOrigin::Begin);
+        return QByteArrayView(inPlace, index.Size);
+    }
+    readChecked(data, index, scratch);
+    return scratch;
 }
 
 // Reentrant use gets a buffer of its own.

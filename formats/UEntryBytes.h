@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 class TGenericIndex;
@@ -27,6 +28,12 @@ QByteArray Read(TStream &data, const TGenericIndex &index, const TEntryRef &entr
 // The same into `buffer`, reusing its memory: decoders keep one buffer per
 // thread instead of allocating one per entry.
 void ReadInto(TStream &data, const TGenericIndex &index, const TEntryRef &entry, QByteArray &buffer);
+
+// The entry's bytes in place when the stream holds them in memory, else read
+// into `scratch` as ReadInto does. Same bounds check and error; either way
+// the stream is left just past the entry. Valid until the stream or
+// `scratch` changes.
+QByteArrayView View(TStream &data, const TGenericIndex &index, const TEntryRef &entry, QByteArray &scratch);
 
 // The per-thread buffer for ReadInto; shrinks back after a large entry.
 class TScratch

@@ -5,6 +5,7 @@
 
 #include <QImage>
 #include <QString>
+#include <cstring>
 
 class THue;
 
@@ -52,6 +53,50 @@ QImage NewGraphicUnfilled(int width, int height, const EntryBytes::TEntryRef &en
 // on purpose: inlined, the compiler turns the short per-row copies into a
 // slow string instruction.
 void CopyWords(const char *source, qsizetype count, quint16 *target);
+
+// The same for the runs of a run-length picture, mostly a few dozen pixels,
+// where the call dominates the copy: up to 64 bytes move inline as two
+// possibly overlapping blocks from each end. `source` and `target` must not
+// overlap.
+Q_ALWAYS_INLINE void CopyRunWords(const char *source, qsizetype count, quint16 *target)
+{
+#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
+    auto *to = reinterpret_cast<char *>(target);
+    const size_t bytes = size_t(count) * 2;
+    const auto ends = [&](auto block) {
+        constexpr size_t n = sizeof(block);
+        decltype(block) head, tail;
+        std::memcpy(&head, source, n);
+        std::memcpy(&tail, source + bytes - n, n);
+        std::memcpy(to, &head, n);
+        std::memcpy(to + bytes - n, &tail, n);
+    };
+    struct Block16
+    {
+        quint64 half[2];
+    };
+    struct Block32
+    {
+        quint64 quarter[4];
+    };
+    if (bytes <= 16) {
+        if (bytes >= 8)
+            ends(quint64());
+        else if (bytes >= 4)
+            ends(quint32());
+        else if (bytes)
+            ends(quint16());
+    } else if (bytes <= 32) {
+        ends(Block16());
+    } else if (bytes <= 64) {
+        ends(Block32());
+    } else {
+        std::memcpy(to, source, bytes);
+    }
+#else
+    CopyWords(source, count, target);
+#endif
+}
 
 // Row y of a client-format picture, for decoders that store words directly.
 inline quint16 *Row(QImage &image, int y)

@@ -44,11 +44,10 @@ TGump::TGump(TStream &data, const TGenericIndex &index)
     if (width == 0 || height == 0)
         return;
     EntryBytes::TScratch scratch;
-    EntryBytes::ReadInto(data, index, ref, scratch.bytes());
-    decode(scratch.bytes(), ref);
+    decode(EntryBytes::View(data, index, ref, scratch.bytes()), ref);
 }
 
-void TGump::decode(const QByteArray &entry, const EntryBytes::TEntryRef &ref)
+void TGump::decode(QByteArrayView entry, const EntryBytes::TEntryRef &ref)
 {
     const int width = Graphic.width();
     const int height = Graphic.height();

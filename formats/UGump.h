@@ -5,6 +5,7 @@
 #include "UMulBlock.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QImage>
 
 class TStream;
@@ -60,7 +61,7 @@ public:
     QImage Graphic;
 
 private:
-    void decode(const QByteArray &entry, const EntryBytes::TEntryRef &ref);
+    void decode(QByteArrayView entry, const EntryBytes::TEntryRef &ref);
     // What the buffer was encoded from; Write and GetSize re-encode only when
     // the picture (its cache key changes with every modification) moved on.
     bool bufferIsCurrent() const;

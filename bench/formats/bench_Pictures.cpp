@@ -1,8 +1,9 @@
 // Decoding and encoding speed of art and gumps against a plain copy of the same bytes.
 //
-// Every benchmark reports MB/s of entry bytes and the counter x_memcpy: its
-// time divided by the time a memcpy of the same entry bytes takes, measured
-// in the same run, both in thread CPU time.
+// Every benchmark reports MB/s of entry bytes and two counters, both in
+// thread CPU time measured in the same run: x_memcpy, its time divided by the
+// time a memcpy of the same entry bytes takes, and x_memcpy_decoded, divided
+// by a memcpy of the decoded pixel bytes (width x height x 2 per entry).
 #include "UArt.h"
 #include "UGump.h"
 #include "UStream.h"
@@ -33,6 +34,7 @@ struct Entry
     qint32 lookup;
     qint32 size;
     qint32 extra;
+    qint32 decoded; // bytes of the decoded 16-bit picture
 };
 
 // A data file in memory and its entries.
@@ -42,9 +44,10 @@ struct Corpus
     std::vector<Entry> entries;
     qint64 bytes = 0;
 
-    void add(int id, const QByteArray &entry, qint32 extra = 0)
+    void add(int id, const QByteArray &entry, const QImage &picture, qint32 extra = 0)
     {
-        entries.push_back({id, qint32(data.size()), qint32(entry.size()), extra});
+        const qint32 decoded = qint32(2 * qint64(picture.width()) * picture.height());
+        entries.push_back({id, qint32(data.size()), qint32(entry.size()), extra, decoded});
         data.seek(0, TSeekOrigin::End);
         data.writeBytes(entry);
         bytes += entry.size();
@@ -101,10 +104,11 @@ const Corpus &landCorpus()
         Corpus c;
         std::mt19937 rng(1);
         QByteArray entry(TArt::LandEntrySize, Qt::Uninitialized);
+        const QImage land(TArt::LandSize, TArt::LandSize, QImage::Format_RGB555);
         for (int id = 0; id < 0x4000; ++id) {
             for (int i = 0; i < TArt::LandEntrySize; i += 2)
                 qToLittleEndian<quint16>(quint16(rng() & 0x7FFF), entry.data() + i);
-            c.add(id, entry);
+            c.add(id, entry, land);
         }
         return c;
     }();
@@ -120,7 +124,7 @@ const Corpus &staticCorpus()
             TArt art(nullptr, nullptr, atStatic);
             art.Graphic = staticPicture(rng);
             art.RefreshBuffer();
-            c.add(TArt::StaticBase + i, art.Buffer());
+            c.add(TArt::StaticBase + i, art.Buffer(), art.Graphic);
         }
         return c;
     }();
@@ -136,24 +140,29 @@ const Corpus &gumpCorpus()
             TGump gump(0, 0);
             gump.Graphic = gumpPicture(rng);
             gump.RefreshBuffer();
-            c.add(id, gump.Buffer(), qint32(gump.Graphic.width() << 16 | gump.Graphic.height()));
+            c.add(id, gump.Buffer(), gump.Graphic, qint32(gump.Graphic.width() << 16 | gump.Graphic.height()));
         }
         return c;
     }();
     return corpus;
 }
 
-// Seconds a memcpy of every entry of the corpus takes (best of five).
-double memcpySeconds(const Corpus &c)
+// Seconds a memcpy of every entry of the corpus takes (best of five): of its
+// entry bytes, or of as many bytes as its decoded picture holds.
+double memcpySeconds(const Corpus &c, qint32 Entry::*bytes = &Entry::size)
 {
     const char *base = c.data.constData();
-    std::vector<char> target(
-        size_t(std::max_element(c.entries.begin(), c.entries.end(), [](auto &a, auto &b) { return a.size < b.size; })->size));
+    const auto by = [&](const Entry &a, const Entry &b) { return a.*bytes < b.*bytes; };
+    const qint32 largest = (*std::max_element(c.entries.begin(), c.entries.end(), by)).*bytes;
+    // The decoded copy reads from a source of its own: a picture may be
+    // larger than its entry, and the corpus may end before it would.
+    std::vector<char> source(static_cast<size_t>(largest), 1), target(static_cast<size_t>(largest));
     double best = 1e9;
     for (int round = 0; round < 5; ++round) {
         const double start = cpuSeconds();
         for (const Entry &e : c.entries) {
-            std::memcpy(target.data(), base + e.lookup, size_t(e.size));
+            const char *from = bytes == &Entry::size ? base + e.lookup : source.data();
+            std::memcpy(target.data(), from, size_t(e.*bytes));
             benchmark::DoNotOptimize(target.data());
             benchmark::ClobberMemory();
         }
@@ -166,6 +175,7 @@ void finish(benchmark::State &state, const Corpus &c, double seconds, int passes
 {
     state.SetBytesProcessed(c.bytes * passes);
     state.counters["x_memcpy"] = (seconds / passes) / memcpySeconds(c);
+    state.counters["x_memcpy_decoded"] = (seconds / passes) / memcpySeconds(c, &Entry::decoded);
 }
 
 // The baseline on its own: a memcpy of every entry.
@@ -196,6 +206,31 @@ void BM_ArtDecode(benchmark::State &state, const Corpus &(*corpus)(), TArtType t
             const TIndexOf index(e);
             TArt art(&c.data, &index, type);
             benchmark::DoNotOptimize(art.Graphic.constBits());
+        }
+        seconds += (cpuSeconds() - start);
+        ++passes;
+    }
+    finish(state, c, seconds, passes);
+}
+
+// The share of a decode no decoder avoids: allocating each entry's picture,
+// clearing it and freeing it again, without reading the entry.
+void BM_PictureAlloc(benchmark::State &state, const Corpus &(*corpus)())
+{
+    const Corpus &c = corpus();
+    std::vector<QSize> sizes;
+    for (const Entry &e : c.entries) {
+        const char *at = c.data.constData() + e.lookup;
+        sizes.emplace_back(qFromLittleEndian<qint16>(at + 4), qFromLittleEndian<qint16>(at + 6));
+    }
+    double seconds = 0;
+    int passes = 0;
+    for (auto _ : state) {
+        const double start = cpuSeconds();
+        for (const QSize &size : sizes) {
+            QImage picture(size, QImage::Format_RGB555);
+            std::memset(picture.bits(), 0, size_t(picture.sizeInBytes()));
+            benchmark::DoNotOptimize(picture.constBits());
         }
         seconds += (cpuSeconds() - start);
         ++passes;
@@ -267,6 +302,7 @@ BENCHMARK_CAPTURE(BM_ArtDecode, land, landCorpus, atLand)->Unit(benchmark::kMill
 BENCHMARK_CAPTURE(BM_ArtEncode, land, landCorpus, atLand)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Memcpy, static, staticCorpus)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ArtDecode, static, staticCorpus, atStatic)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PictureAlloc, static, staticCorpus)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ArtEncode, static, staticCorpus, atStatic)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Memcpy, gump, gumpCorpus)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GumpDecode)->Unit(benchmark::kMillisecond);

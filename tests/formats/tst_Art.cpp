@@ -1,14 +1,17 @@
 // Art: land diamonds, run-length statics, flat land, hues and the art provider.
 #include "FormatFixtures.h"
+#include "FuzzMutate.h"
 #include "UArtProvider.h"
 #include "UHue.h"
 #include "UMulError.h"
 #include "UStream.h"
 
 #include <QTemporaryDir>
+#include <QtEndian>
 #include <algorithm>
 #include <gtest/gtest.h>
 #include <memory>
+#include <random>
 
 using namespace FormatFixtures;
 using namespace TestFiles;
@@ -357,4 +360,179 @@ TEST_F(ArtFiles, SavingThroughOnChanged)
     art->Changed();
     art->Finished();
     EXPECT_FALSE(p.Exists(2));
+}
+
+namespace {
+
+// Static art read word by word, pixel by pixel: the plainest reading of the
+// run format, which the decoder must match. Expects a well-formed header and
+// line table (the decoder's errors are tested on their own). An entry
+// without bytes is a blank picture.
+QImage referenceStatic(const QByteArray &entry)
+{
+    if (entry.isEmpty())
+        return QImage();
+    const auto word = [&](qsizetype at) { return qFromLittleEndian<quint16>(entry.constData() + at); };
+    const int width = word(4), height = word(6);
+    QImage img(width, height, QImage::Format_RGB555);
+    img.fill(0);
+    const qsizetype size = entry.size();
+    for (int y = 0; y < height; ++y) {
+        qsizetype pos = 8 + 2 * qsizetype(height) + 2 * qsizetype(word(8 + 2 * y));
+        qint64 x = 0;
+        bool rowEnds = false;
+        while (!rowEnds && pos + 4 <= size) {
+            const int offset = word(pos), length = word(pos + 2);
+            pos += 4;
+            if (offset == 0 && length == 0)
+                break;
+            x += offset;
+            for (int i = 0; i < length && !rowEnds; ++i, pos += 2) {
+                rowEnds = pos + 2 > size;
+                if (!rowEnds && x + i < width)
+                    reinterpret_cast<quint16 *>(img.scanLine(y))[x + i] = word(pos);
+            }
+            x += length;
+            rowEnds = rowEnds || x >= width;
+        }
+    }
+    return img;
+}
+
+// The pixels of `entry` decoded as static art from the middle of a memory
+// stream and of a file, with bytes around it that would decode as runs.
+struct TBothStreams
+{
+    QImage fromMemory, fromFile;
+    std::string memoryError, fileError;
+};
+
+TBothStreams decodeStaticBothWays(const QByteArray &entry, const QString &dir)
+{
+    const QByteArray filler = run(0, {0x1111, 0x2222}).repeated(4);
+    const QByteArray bytes = filler + entry + filler;
+    TGenericIndex index;
+    index.ID = 0x4005;
+    index.Lookup = qint32(filler.size());
+    index.Size = qint32(entry.size());
+    TBothStreams out;
+    TMemoryStream memory(bytes);
+    out.memoryError = errorOf([&] { out.fromMemory = TArt(&memory, &index, atStatic).Graphic; });
+    const QString path = dir + QStringLiteral("/art.mul");
+    writeAll(path, bytes);
+    TFileStream file(path, TFileStream::Mode::ReadOnlyShared);
+    out.fileError = errorOf([&] { out.fromFile = TArt(&file, &index, atStatic).Graphic; });
+    return out;
+}
+
+QList<quint16> pixelsOf(const QImage &img)
+{
+    QList<quint16> out;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            out.append(pixel15(img, x, y));
+    return out;
+}
+
+QList<quint16> ramp(int n, quint16 first)
+{
+    QList<quint16> out;
+    for (int i = 0; i < n; ++i)
+        out.append(quint16(first + i));
+    return out;
+}
+
+} // namespace
+
+// Decoding in place from a memory stream and from a file's bytes read into a
+// buffer give the same pixels, which are those of the plain reading above.
+TEST(Art, StaticRunsDecodeAsThePlainReadingDoes)
+{
+    QTemporaryDir dir;
+    QByteArray rowAtEnd = staticEntry(1, 3, {run(0, {7, 8, 9}) + rowEnd(), rowEnd()});
+    rowAtEnd.replace(10, 2, le16(quint16((rowAtEnd.size() - 12) / 2))); // row 1 starts right at the end
+    QList<QByteArray> everySize;
+    for (int n = 1; n <= 70; ++n)
+        everySize.append(run(quint16(n % 3), ramp(n, quint16(100 * n))) + run(1, {0x7FFF}) + rowEnd());
+
+    struct Case
+    {
+        const char *name;
+        QByteArray entry;
+        QSize size;
+        QList<quint16> expected; // empty: compared with the plain reading only
+    };
+    const Case cases[] = {
+        {"1 x 1", staticEntry(1, 1, {run(0, {0x8001}) + rowEnd()}), {1, 1}, {0x8001}},
+        {"run ending on the right edge ends the row",
+         staticEntry(1, 4, {run(1, {1, 2, 3}) + run(0, {9}), rowEnd()}),
+         {4, 2},
+         {0, 1, 2, 3, 0, 0, 0, 0}},
+        {"run past the right edge is clipped",
+         staticEntry(1, 4, {run(2, {1, 2, 3, 4}) + rowEnd(), run(0, {5}) + rowEnd()}),
+         {4, 2},
+         {0, 0, 1, 2, 5, 0, 0, 0}},
+        {"zero-length runs only move on",
+         staticEntry(1, 7, {run(2, {}) + run(1, {4, 5}) + run(1, {}) + run(0, {6}) + rowEnd()}),
+         {7, 1},
+         {0, 0, 0, 4, 5, 0, 6}},
+        {"runs back to back", staticEntry(1, 5, {run(0, {1, 2}) + run(0, {3}) + run(0, {4, 5}) + rowEnd()}), {5, 1}, {1, 2, 3, 4, 5}},
+        {"row starting at the end of the entry is empty", rowAtEnd, {3, 2}, {7, 8, 9, 0, 0, 0}},
+        {"row without terminator ends with the entry",
+         staticEntry(1, 5, {run(1, {1}), run(2, {2, 3})}),
+         {5, 2},
+         {0, 1, 0, 0, 2, 0, 0, 2, 3, 0}},
+        {"colour 0 in a run stays 0", staticEntry(1, 3, {run(0, {0, 0x8000, 0}) + rowEnd()}), {3, 1}, {0, 0x8000, 0}},
+        {"very wide picture, runs at its far end",
+         staticEntry(1, 5000, {run(4990, ramp(12, 1)) + rowEnd(), run(0, {1}) + run(4997, {2, 3}) + rowEnd()}),
+         {5000, 2},
+         {}},
+        {"runs of every copy size", staticEntry(1, 80, everySize), {80, 70}, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const TBothStreams got = decodeStaticBothWays(c.entry, dir.path());
+        ASSERT_EQ(got.memoryError, "no error");
+        ASSERT_EQ(got.fileError, "no error");
+        ASSERT_EQ(got.fromMemory.size(), c.size);
+        const QList<quint16> pixels = pixelsOf(got.fromMemory);
+        if (!c.expected.isEmpty())
+            EXPECT_EQ(pixels, c.expected);
+        EXPECT_EQ(pixels, pixelsOf(referenceStatic(c.entry)));
+        EXPECT_EQ(pixels, pixelsOf(got.fromFile));
+    }
+}
+
+// Mutated entries: both streams give the same pixels as the plain reading,
+// or the same error naming the entry.
+TEST(Art, MutatedStaticEntriesDecodeAsThePlainReadingDoes)
+{
+    QTemporaryDir dir;
+    const QByteArray seed = staticEntry(1, 40,
+                                        {run(3, ramp(20, 1)) + run(2, ramp(9, 50)) + rowEnd(), rowEnd(), run(0, ramp(40, 100)) + rowEnd(),
+                                         run(30, ramp(17, 200)) + rowEnd(), run(1, {}) + run(5, {7}) + rowEnd()});
+    std::mt19937 rng(515);
+    int decoded = 0, refused = 0;
+    for (int i = 0; i < 600; ++i) {
+        const QByteArray entry = FuzzMutate::Mutate(seed, rng, FuzzMutate::TSplice::Yes);
+        SCOPED_TRACE(entry.toHex().toStdString());
+        const TBothStreams got = decodeStaticBothWays(entry, dir.path());
+        if (got.memoryError != "no error") {
+            ++refused;
+            EXPECT_NE(got.memoryError.find("memory: art entry 16389 (0x4005): "), std::string::npos) << got.memoryError;
+            const std::string reason = got.memoryError.substr(got.memoryError.find("(0x4005)"));
+            EXPECT_NE(got.fileError.find("art.mul: art entry 16389 " + reason), std::string::npos) << got.fileError;
+            continue;
+        }
+        ++decoded;
+        ASSERT_EQ(got.fileError, "no error");
+        const QImage reference = referenceStatic(entry);
+        EXPECT_EQ(got.fromMemory.size(), reference.size());
+        const QList<quint16> pixels = pixelsOf(got.fromMemory);
+        EXPECT_EQ(pixels, pixelsOf(reference));
+        EXPECT_EQ(pixels, pixelsOf(got.fromFile));
+    }
+    // The mutations must exercise both outcomes for the comparison to mean anything.
+    EXPECT_GT(decoded, 100);
+    EXPECT_GT(refused, 10);
 }
