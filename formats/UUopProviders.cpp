@@ -581,7 +581,8 @@ void TUopIndexStore::commit(int id, qint32 lookup, qint32 size, qint32 extra)
             block += QByteArray(qsizetype(m_capacity - 1) * TUopFile::RecordSize, '\0');
             writeAt(table, block);
             recordWritten = true;
-            writeAt(m_tables.back() + 4, le64(quint64(table)));
+            // A container without tables links its first one from the header.
+            writeAt(m_tables.empty() ? 12 : m_tables.back() + 4, le64(quint64(table)));
             m_tables.push_back(table);
             m_tableUsed.push_back(1);
             e.Slot = int(m_slotUsed.size());

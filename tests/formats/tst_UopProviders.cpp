@@ -261,6 +261,25 @@ TEST(UopProviders, StoreInPlaceAppendedNewSlotNewBlock)
     }
 }
 
+TEST(UopProviders, AContainerWithoutTablesGetsItsFirstOne)
+{
+    QTemporaryDir dir;
+    const QString path = dir.path() + "/gumpartLegacyMUL.uop";
+    // The header alone: no block table, the chain ends at once.
+    QByteArray header = le32(0x0050594D) + le32(4) + le32(qint32(0xFD23EC43)) + le64(0) + le32(1) + le32(0);
+    header += QByteArray(40 - header.size(), '\0');
+    writeAll(path, header);
+    const QImage img = pattern(5, 3, 1);
+    storeGump(path, 2, img);
+    TUopFile uop(path);
+    ASSERT_EQ(uop.Entries().size(), 1u);
+    EXPECT_EQ(uop.FileCount(), 1);
+    EXPECT_EQ(uop.Entries()[0].Slot, 0);
+    EXPECT_EQ(uop.ReadEntry(uop.Entries()[0]), gumpUopEntry(img));
+    TUopGumpProvider p(path, true);
+    EXPECT_EQ(gumpImage(p, 2), gumpBytes(img));
+}
+
 TEST(UopProviders, SeveralStoresInOneSessionReadBack)
 {
     QTemporaryDir dir;
