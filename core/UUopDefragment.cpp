@@ -22,18 +22,13 @@ struct TTable
     QByteArray Records; // capacity × 34 bytes as stored
 };
 
-// The chain once more, for the tables' records as stored. TUopFile has
-// already walked it, so it ends and every table lies inside the file.
-std::vector<TTable> readTables(TStream &source, qint32 capacity)
+// Each table's records as stored, in chain order.
+std::vector<TTable> readTables(TStream &source, const TUopFile &uop)
 {
     std::vector<TTable> tables;
-    source.seek(12, TSeekOrigin::Begin);
-    qint64 table = qFromLittleEndian<qint64>(source.readBytes(8).constData());
-    while (table != 0) {
-        source.seek(table, TSeekOrigin::Begin);
-        const QByteArray head = source.readBytes(TableHeadSize);
-        tables.push_back({table, source.readBytes(qint64(capacity) * TUopFile::RecordSize)});
-        table = qFromLittleEndian<qint64>(head.constData() + 4);
+    for (const TUopTable &t : uop.Tables()) {
+        source.seek(t.Pos + TableHeadSize, TSeekOrigin::Begin);
+        tables.push_back({t.Pos, source.readBytes(qint64(uop.BlockCapacity()) * TUopFile::RecordSize)});
     }
     return tables;
 }
@@ -49,7 +44,7 @@ TUopDefragResult WriteUopPacked(TStream &source, TStream &target, const TMulProg
 {
     TUopFile uop(&source, false);
     const qint32 capacity = uop.BlockCapacity();
-    const std::vector<TTable> tables = readTables(source, capacity);
+    const std::vector<TTable> tables = readTables(source, uop);
     const std::vector<TUopEntry> &entries = uop.Entries();
 
     TUopDefragResult result;
