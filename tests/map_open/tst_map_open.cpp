@@ -129,6 +129,19 @@ bool filterOffers(const QString &filter, const QString &fileName)
     return false;
 }
 
+// An Open Map window with a Custom size and the three files filled in.
+TfrmOpenMap *openFilledIn(const TFacetFiles &files, int width, int height)
+{
+    auto *window = TfrmOpenMap::Open(nullptr);
+    window->gbSize->SelectPreset(0);
+    window->edWidth->setValue(width);
+    window->edHeight->setValue(height);
+    window->edMap->SetFileName(files.Map);
+    window->edStatics->SetFileName(files.Statics);
+    window->edStaIdx->SetFileName(files.StaIdx);
+    return window;
+}
+
 } // namespace
 
 class TestMapOpen : public QObject
@@ -428,14 +441,8 @@ private slots:
         }
         writeFile(files.Map, damaged);
 
-        auto *window = TfrmOpenMap::Open(nullptr);
+        auto *window = openFilledIn(files, 64, 32);
         QPointer<TfrmOpenMap> alive(window);
-        window->gbSize->SelectPreset(0);
-        window->edWidth->setValue(64);
-        window->edHeight->setValue(32);
-        window->edMap->SetFileName(files.Map);
-        window->edStatics->SetFileName(files.Statics);
-        window->edStaIdx->SetFileName(files.StaIdx);
         QTest::mouseClick(window->btnOK, Qt::LeftButton);
         QCOMPARE(messages.size(), 1);
         QCOMPARE(messages[0].Kind, TMessageKind::Error);
@@ -454,14 +461,8 @@ private slots:
         const TFacetFiles files = writeFacet(QDir(dir.path()), u"map0.mul"_qs, u"statics0.mul"_qs, u"staidx0.mul"_qs, 1, 1);
         auto previous = TfrmOpenMap::SetEditorCreator(
             [](TfrmMain *, const TFacetFiles &, int, int) { throw std::runtime_error("map0.mul: cannot be opened"); });
-        auto *window = TfrmOpenMap::Open(nullptr);
+        auto *window = openFilledIn(files, 8, 8);
         QPointer<TfrmOpenMap> alive(window);
-        window->gbSize->SelectPreset(0);
-        window->edWidth->setValue(8);
-        window->edHeight->setValue(8);
-        window->edMap->SetFileName(files.Map);
-        window->edStatics->SetFileName(files.Statics);
-        window->edStaIdx->SetFileName(files.StaIdx);
         window->btnOKClick();
         TfrmOpenMap::SetEditorCreator(previous);
         QCOMPARE(messages.size(), 1);
