@@ -114,7 +114,7 @@ struct OpenMap
         staIdx = std::make_unique<TBufferedReader>(new TFileStream(staIdxPath, mode(write)), true);
         statics = std::make_unique<TFileStream>(staticsPath, mode(write));
         if (write)
-            CheckStaticsIndex(*staIdx, *statics, TMapDimensions{s.bw * 8, s.bh * 8});
+            CheckStaticsIndex(*staIdx, *statics, TMapDimensions{s.bw * 8, s.bh * 8}, TMapBeside::Ignore);
         landscape = std::make_unique<TLandscape>(map.get(), s.bw, s.bh, tiles, staIdx.get(), statics.get());
         landscape->ReadOnly = !write;
     }

@@ -14,16 +14,19 @@ struct TMapDimensions
     qint64 Blocks() const { return qint64(Width / 8) * (Height / 8); }
 };
 
-// The one known facet whose file of `bytesPerBlock` bytes a block has that
-// length; none when no size or more than one matches.
-std::optional<TMapDimensions> KnownMapSizeFor(qint64 length, int bytesPerBlock);
-
 // The map file beside a statics index (the first "staidx" of the name
 // becomes "map": staidx2.mul → map2.mul, any letter case); empty when none.
 QString MapFileBeside(const QString &staIdxPath);
 
-// Refuses (EMulError naming both files) a statics index that does not fit:
-// its length must be exactly that of a map of `size` when given, otherwise
-// that of the map file beside it or of a known facet size; and every used
-// record must lie inside the statics file. Reads the index once; writes nothing.
-void CheckStaticsIndex(TStream &index, TStream &statics, const std::optional<TMapDimensions> &size);
+// Whether the map file beside the index is to be compared with it: not when
+// the caller opened the facet's map itself and gives its size.
+enum class TMapBeside { Compare, Ignore };
+
+// Refuses (EMulError naming both files) a statics index that cannot belong
+// to the statics file: an empty index, one that is not whole 12-byte
+// records, a used record outside the statics file or not whole 7-byte
+// statics, or a block count other than that of `size` (when given) or of the
+// map file beside the index. A facet of any size passes: statics need no
+// width or height. Reads the index once; writes nothing.
+void CheckStaticsIndex(TStream &index, TStream &statics, const std::optional<TMapDimensions> &size,
+                       TMapBeside beside = TMapBeside::Compare);

@@ -115,7 +115,7 @@ void TfrmMapEditor::tbiDefragClick()
     progress->BeginModal();
     try {
         // The index must be this map's before the statics file is rewritten.
-        CheckStaticsIndex(*StaIdxFile, *StaticsFile, TMapDimensions{Landscape->CellWidth, Landscape->CellHeight});
+        CheckStaticsIndex(*StaIdxFile, *StaticsFile, TMapDimensions{Landscape->CellWidth, Landscape->CellHeight}, TMapBeside::Ignore);
         DefragmentStatics(*StaIdxFile, *StaticsFile, [&](int, int) {
             progress->pbProgress->setValue(progress->pbProgress->value() + 1);
             QApplication::processEvents();

@@ -3,6 +3,7 @@
 #include "TestFiles.h"
 #include "UDiffFile.h"
 
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QJsonArray>
@@ -199,8 +200,9 @@ TEST(CliMaps, DestructiveCommandsRefuseAnIndexThatDoesNotFit)
     QByteArray pointsOutside = outside.index;
     pointsOutside.replace(12, 4, TestFiles::le32(1000));
     const Case cases[] = {
-        {"empty index", {}, {}, "fit no map size"},
-        {"foreign index", QByteArray(36, '\0'), {}, "fit no map size"},
+        {"empty index", {}, {}, "the index is empty"},
+        // An art index: runs of any length.
+        {"foreign index", indexRecord(0, 10) + indexRecord(10, 12), {}, "block 0 holds 10 bytes, not a whole number of 7-byte"},
         {"index not of the given size",
          Statics(4).index,
          {QStringLiteral("--width"), QStringLiteral("16"), QStringLiteral("--height"), QStringLiteral("8")},
@@ -221,6 +223,15 @@ TEST(CliMaps, DestructiveCommandsRefuseAnIndexThatDoesNotFit)
         EXPECT_EQ(readAll(f.staidx), c.index);
     }
 
+    // A map beside the index with another number of blocks.
+    Facet m;
+    writeAll(m.map, mapBytes(3, 2, [](int, int) { return Cell{}; }));
+    const QByteArray staticsBefore = readAll(m.statics);
+    CliRun r = cli({QStringLiteral("map"), QStringLiteral("defrag-statics"), m.staidx, m.statics});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("4 blocks, but the map file %1").arg(m.map))) << r.err.toStdString();
+    EXPECT_EQ(readAll(m.statics), staticsBefore);
+
     // With the map beside it, or --width/--height, the index is known.
     Facet f;
     EXPECT_EQ(cli({QStringLiteral("map"), QStringLiteral("defrag-statics"), f.staidx, f.statics}).status, 0);
@@ -235,13 +246,54 @@ TEST(CliMaps, DestructiveCommandsRefuseAnIndexThatDoesNotFit)
     writeAll(DiffFileName(TDiffFile::StaticsList, diffs.path(), 0), TestFiles::le32(1));
     writeAll(DiffFileName(TDiffFile::StaticsIndex, diffs.path(), 0), indexRecord(0, 7));
     writeAll(DiffFileName(TDiffFile::StaticsData, diffs.path(), 0), staticRecord(0x77, 2, 2, 1, 0));
-    const QByteArray staticsBefore = readAll(h.statics);
-    const CliRun r = cli(QStringList{QStringLiteral("map"), QStringLiteral("apply-diff")} + h.files() +
-                         QStringList{QStringLiteral("--statics-diff"), diffs.path() + QStringLiteral(":0")} + sizeArgs);
+    const QByteArray hStaticsBefore = readAll(h.statics);
+    r = cli(QStringList{QStringLiteral("map"), QStringLiteral("apply-diff")} + h.files() +
+            QStringList{QStringLiteral("--statics-diff"), diffs.path() + QStringLiteral(":0")} + sizeArgs);
     EXPECT_EQ(r.status, 2);
     EXPECT_TRUE(r.err.contains(QStringLiteral("offset 1000"))) << r.err.toStdString();
-    EXPECT_EQ(readAll(h.statics), staticsBefore);
+    EXPECT_EQ(readAll(h.statics), hStaticsBefore);
     EXPECT_EQ(readAll(h.staidx), pointsOutside);
+}
+
+// Shards make facets of their own sizes, and two known facets share one
+// length: statics of any number of blocks are defragmented and compared.
+TEST(CliMaps, StaticsOfAnyNumberOfBlocksAreRewrittenAndCompared)
+{
+    struct Case
+    {
+        const char *index, *statics;
+        int blocks;
+    };
+    const Case cases[] = {
+        {"staidx1.mul", "statics1.mul", 6144},
+        {"staidx3.mul", "statics3.mul", 81920},
+        {"staidx.mul", "statics.mul", 81920},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.index);
+        QTemporaryDir dir;
+        QDir(dir.path()).mkpath(QStringLiteral("orig"));
+        const auto at = [&](const QString &sub, const char *name) { return dir.filePath(sub + QString::fromLatin1(name)); };
+        Statics s(c.blocks);
+        s.data = QByteArray(5, 'g');
+        s.put(0, staticRecord(0x30, 1, 0, 5, 2));
+        s.put(c.blocks - 1, staticRecord(0x20, 7, 7, -4, 0) + staticRecord(0x21, 0, 3, 0, 0));
+        for (const QString &sub : {QString(), QStringLiteral("orig/")}) {
+            writeAll(at(sub, c.index), s.index);
+            writeAll(at(sub, c.statics), s.data);
+        }
+
+        const CliRun defrag = cli({QStringLiteral("map"), QStringLiteral("defrag-statics"), at({}, c.index), at({}, c.statics)});
+        ASSERT_EQ(defrag.status, 0) << defrag.err.toStdString();
+        EXPECT_EQ(readAll(at({}, c.statics)), s.data.mid(5));
+
+        // The defragmented pair holds the same statics as the original.
+        const QString out = dir.filePath(QStringLiteral("out.mul"));
+        const CliRun compare = cli(
+            {QStringLiteral("verdata"), QStringLiteral("from-statics"), at(QStringLiteral("orig/"), c.statics), at({}, c.statics), out});
+        ASSERT_EQ(compare.status, 0) << compare.err.toStdString();
+        EXPECT_EQ(readAll(out), TestFiles::le32(0));
+    }
 }
 
 TEST(CliMaps, ApplyDiff)

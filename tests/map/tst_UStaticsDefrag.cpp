@@ -2,9 +2,11 @@
 #include "MapFixture.h"
 #include "TestFiles.h"
 #include "UBufferedStreams.h"
+#include "UMapFileCheck.h"
 #include "UMulError.h"
 #include "UStaticsDefrag.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -139,6 +141,107 @@ TEST(DefragmentStatics, FailureHalfWayRestoresBothFiles)
         EXPECT_THROW(DefragmentStatics(index, statics), EMulError);
         EXPECT_EQ(index.bytes(), f.index);
         EXPECT_EQ(statics.bytes(), f.data);
+    }
+}
+
+// A statics pair in a folder of its own: `blocks` index records, two of them
+// used, and optionally a map file of `mapBytes` bytes beside it.
+struct StaticsOnDisk
+{
+    QTemporaryDir dir;
+    QString index, statics;
+    StaticsOnDisk(const char *indexName, qint64 blocks, const QByteArray &records = {}, qint64 mapBytes = -1)
+    {
+        index = dir.filePath(QString::fromLatin1(indexName));
+        statics = dir.filePath(QStringLiteral("statics.mul"));
+        QByteArray bytes = records;
+        if (bytes.isNull()) {
+            Statics s{int(blocks)};
+            s.data = QByteArray(3, 'g');
+            s.put(1, run(1, 2));
+            s.put(int(blocks - 1), run(2, 1));
+            bytes = s.index;
+            TestFiles::writeAll(statics, s.data);
+        } else {
+            TestFiles::writeAll(statics, run(1, 4));
+        }
+        TestFiles::writeAll(index, bytes);
+        if (mapBytes >= 0) {
+            QString map = QString::fromLatin1(indexName);
+            map.replace(map.indexOf(QStringLiteral("staidx"), 0, Qt::CaseInsensitive), 6, QStringLiteral("map"));
+            QFile f(dir.filePath(map));
+            EXPECT_TRUE(f.open(QIODevice::WriteOnly) && f.resize(mapBytes));
+        }
+    }
+    // The message of the refusal, or empty when the pair passes.
+    QString check(const std::optional<TMapDimensions> &size = std::nullopt, TMapBeside beside = TMapBeside::Compare) const
+    {
+        TFileStream i(index, TFileStream::Mode::ReadOnlyShared);
+        TFileStream s(statics, TFileStream::Mode::ReadOnlyShared);
+        try {
+            CheckStaticsIndex(i, s, size, beside);
+        } catch (const EMulError &e) {
+            return e.message();
+        }
+        return {};
+    }
+};
+
+TEST(CheckStaticsIndex, PassesAFacetOfAnySize)
+{
+    struct Case
+    {
+        const char *what;
+        const char *name;
+        qint64 blocks;
+        qint64 mapBytes;
+    };
+    const Case cases[] = {
+        {"custom size", "staidx1.mul", 6144, -1},
+        {"Malas or Ter Mur, named", "staidx3.mul", 81920, -1},
+        {"Malas or Ter Mur, unnamed", "staidx.mul", 81920, -1},
+        {"a few blocks", "staidx7.mul", 16, -1},
+        {"with the map beside", "STAIDX2.MUL", 16384, 16384 * 196},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const StaticsOnDisk pair(c.name, c.blocks, {}, c.mapBytes);
+        EXPECT_EQ(pair.check(), QString());
+    }
+    // A facet opened with its map: the size given is the map's, whatever lies beside.
+    const StaticsOnDisk pair("staidx0.mul", 4, {}, 9 * 196);
+    EXPECT_EQ(pair.check(TMapDimensions{16, 16}, TMapBeside::Ignore), QString());
+}
+
+TEST(CheckStaticsIndex, RefusesAnIndexThatCannotBeTheStatics)
+{
+    struct Case
+    {
+        const char *what;
+        QByteArray records;
+        qint64 mapBytes;
+        std::optional<TMapDimensions> size;
+        const char *message;
+    };
+    const QByteArray two = indexRecord(0, 7) + indexRecord(-1, 0);
+    const Case cases[] = {
+        {"empty index", QByteArray(""), -1, std::nullopt, "the index is empty"},
+        {"cut inside a record", two.chopped(5), -1, std::nullopt, "19 bytes are not a whole number of 12-byte index records"},
+        // An art index: runs of any length.
+        {"foreign index", indexRecord(0, 10) + indexRecord(10, 12), -1, std::nullopt,
+         "block 0 holds 10 bytes, not a whole number of 7-byte"},
+        {"record outside the statics file", two + indexRecord(21, 14), -1, std::nullopt, "block 2 points at 14 bytes at offset 21"},
+        {"negative size", indexRecord(0, -7), -1, std::nullopt, "block 0 points at -7 bytes"},
+        {"map beside of another count", two, 3 * 196, std::nullopt, "2 blocks, but the map file"},
+        {"map beside of partial blocks", two, 2 * 196 + 1, std::nullopt, "2 blocks, but the map file"},
+        {"size given of another count", two, -1, TMapDimensions{16, 16}, "do not fit a map of 16 x 16 cells"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const StaticsOnDisk pair("staidx0.mul", 2, c.records, c.mapBytes);
+        const QString message = pair.check(c.size);
+        EXPECT_TRUE(message.contains(QString::fromLatin1(c.message))) << message.toStdString();
+        EXPECT_TRUE(message.contains(pair.index) && message.contains(pair.statics)) << message.toStdString();
     }
 }
 

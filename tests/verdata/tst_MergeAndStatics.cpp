@@ -4,9 +4,11 @@
 #include "UVerdataMerge.h"
 #include "VerdataFixtures.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <tuple>
 
 using namespace TestFiles;
 using namespace VerdataFixtures;
@@ -170,12 +172,33 @@ TEST_F(StaticsTest, ErrorsNameTheProblemAndLeaveTheOutputAlone)
     EXPECT_EQ(message(o, dir.filePath(QStringLiteral("none/statics0.mul"))), QStringLiteral("The target file could not be found!"));
     EXPECT_TRUE(message(o, broken).contains(broken)) << message(o, broken).toStdString();
     EXPECT_TRUE(message(o, broken).contains(QStringLiteral("block 0 points at 7 bytes at offset 3"))) << message(o, broken).toStdString();
-    // An empty index fits no map: refused, not read as a facet without statics.
+    // An empty index is refused, not read as a facet without statics.
     const QString empty = pair(QStringLiteral("empty"), {{}, pattern(7, 1)});
-    EXPECT_TRUE(message(o, empty).contains(QStringLiteral("fit no map size"))) << message(o, empty).toStdString();
+    EXPECT_TRUE(message(o, empty).contains(QStringLiteral("the index is empty"))) << message(o, empty).toStdString();
     QFile::remove(dir.filePath(QStringLiteral("orig/STAIDX0.MUL")));
     EXPECT_TRUE(message(o, broken).contains(QStringLiteral("orig/staidx0.mul"), Qt::CaseInsensitive));
     EXPECT_EQ(readAll(out()), QByteArray("previous"));
+}
+
+TEST_F(StaticsTest, FacetsOfAnySizeWithoutAMapBeside)
+{
+    // Malas and Ter Mur share 81,920 blocks, and shards make sizes of their own.
+    const QByteArray i1 = pattern(7, 1), i2 = pattern(7, 2);
+    for (const auto &[staticsName, indexName, blocks] :
+         {std::tuple{"statics.mul", "staidx.mul", 81920}, std::tuple{"statics3.mul", "staidx3.mul", 81920},
+          std::tuple{"statics9.mul", "staidx9.mul", 6144}}) {
+        SCOPED_TRACE(indexName);
+        const auto make = [&](const QString &sub, const QByteArray &last) {
+            QDir(dir.path()).mkpath(sub);
+            std::vector<std::array<qint32, 3>> records(size_t(blocks), {-1, 0, 0});
+            records.front() = {0, 7, 0};
+            records.back() = {7, 7, 0};
+            writeAll(dir.filePath(sub + QStringLiteral("/") + QString::fromLatin1(indexName)), index(records));
+            return file(sub + QStringLiteral("/") + QString::fromLatin1(staticsName), i1 + last);
+        };
+        EXPECT_EQ(StaticsToVerdata(make(QStringLiteral("orig"), i1), make(QStringLiteral("mod"), i2), out()), 1);
+        EXPECT_EQ(readAll(out()), block({{2, blocks - 1, i2, 0}}));
+    }
 }
 
 TEST(StaticsIndexPath, ReplacesTheFirstStaticsOfTheFileNameOnly)
