@@ -6,6 +6,8 @@
 #include "UUopFile.h"
 #include "UUopPairs.h"
 
+#include <memory>
+
 namespace {
 
 int uopList(CliContext &ctx)
@@ -29,11 +31,14 @@ int uopList(CliContext &ctx)
     return 0;
 }
 
-// --kind (and the map's facet from --facet or the container's name).
-TUopKind kindOf(const CliContext &ctx, const QString &uopPath, int &facet, bool required)
+// --kind (and the map's facet from --facet, the container's name or, when
+// `entries` is given, the names of the entries it holds).
+TUopKind kindOf(const CliContext &ctx, const QString &uopPath, int &facet, bool required, const TUopFile *entries = nullptr)
 {
     TUopKind kind = TUopKind::Art;
-    const bool named = UopKindFromFileName(uopPath, kind, facet);
+    bool named = UopKindFromFileName(uopPath, kind, facet);
+    if (!named && entries && !ctx.hasValue(QStringLiteral("--kind")))
+        named = UopKindFromEntries(*entries, kind, facet);
     if (ctx.hasValue(QStringLiteral("--kind"))) {
         const QString k = ctx.value(QStringLiteral("--kind"));
         if (k == QStringLiteral("art"))
@@ -45,7 +50,9 @@ TUopKind kindOf(const CliContext &ctx, const QString &uopPath, int &facet, bool 
         else
             throw CliUsageError(QStringLiteral("--kind takes art, gump or map, not \"%1\"").arg(k));
     } else if (required || !named) {
-        throw CliUsageError(QStringLiteral("%1: give --kind art|gump|map").arg(uopPath));
+        throw CliUsageError(
+            entries ? QStringLiteral("%1: neither the name nor the entries tell the kind; give --kind art|gump|map").arg(uopPath)
+                    : QStringLiteral("%1: give --kind art|gump|map").arg(uopPath));
     }
     if (ctx.hasValue(QStringLiteral("--facet"))) {
         const qint64 f = ctx.numberOption(QStringLiteral("--facet"), 0);
@@ -60,7 +67,14 @@ int uopUnpack(CliContext &ctx)
 {
     ctx.requireArgs(3, 3);
     int facet = 0;
-    const TUopKind kind = kindOf(ctx, ctx.arg(0), facet, false);
+    TUopKind kind = TUopKind::Art;
+    {
+        // Read only when neither --kind nor the name says it.
+        std::unique_ptr<TUopFile> uop;
+        if (!ctx.hasValue(QStringLiteral("--kind")) && !UopKindFromFileName(ctx.arg(0), kind, facet))
+            uop = std::make_unique<TUopFile>(ctx.arg(0));
+        kind = kindOf(ctx, ctx.arg(0), facet, false, uop.get());
+    }
     if (kind != TUopKind::Map && ctx.arg(1) == QStringLiteral("-"))
         throw CliUsageError(QStringLiteral("art and gumps need an index file"));
     const int count = int(ctx.numberOption(QStringLiteral("--count"), -1));
@@ -110,7 +124,8 @@ void registerUopCommands(CliCommandList &commands)
              << CliCommand{QStringLiteral("uop unpack"),
                            QStringLiteral("UOP IDX DATA [--kind art|gump|map] [--facet N] [--count N]"),
                            QStringLiteral("writes the container's entries as an index/data pair in ID order (a map: IDX is -, DATA the "
-                                          "map file); the kind and facet come from the container's name unless given; the index holds "
+                                          "map file); the kind and facet come from the container's name, or else from its entries' names, "
+                                          "unless given; the index holds "
                                           "at least --count records (default: the classic count). Art Extra is not held by the "
                                           "container and unpacks as 0; a gump's Extra is its width and height"),
                            {QStringLiteral("--kind"), QStringLiteral("--facet"), QStringLiteral("--count")},

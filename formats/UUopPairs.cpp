@@ -128,6 +128,43 @@ const QHash<quint64, QByteArray> &KnownUopNames()
     return names;
 }
 
+bool UopKindFromEntries(const TUopFile &uop, TUopKind &kind, int &facet)
+{
+    static const QByteArray artPrefix = "build/artlegacymul/";
+    static const QByteArray gumpPrefix = "build/gumpartlegacymul/";
+    static const QByteArray mapPrefix = "build/map";
+    const QHash<quint64, QByteArray> &names = KnownUopNames();
+    bool found = false;
+    TUopKind foundKind = TUopKind::Art;
+    int foundFacet = 0;
+    for (const TUopEntry &e : uop.Entries()) {
+        const auto name = names.constFind(e.Hash);
+        if (name == names.constEnd())
+            continue;
+        TUopKind k = TUopKind::Art;
+        int f = 0;
+        if (name->startsWith(gumpPrefix)) {
+            k = TUopKind::Gump;
+        } else if (name->startsWith(mapPrefix)) {
+            k = TUopKind::Map;
+            // build/mapNlegacymul/…: the digits after "map".
+            f = name->mid(mapPrefix.size(), name->indexOf("legacymul") - mapPrefix.size()).toInt();
+        } else if (!name->startsWith(artPrefix)) {
+            continue;
+        }
+        if (found && (k != foundKind || f != foundFacet))
+            return false;
+        found = true;
+        foundKind = k;
+        foundFacet = f;
+    }
+    if (found) {
+        kind = foundKind;
+        facet = foundFacet;
+    }
+    return found;
+}
+
 int UnpackUop(const QString &uopPath, const QString &indexPath, const QString &dataPath, TUopKind kind, int facet, int count)
 {
     TUopFile uop(uopPath);

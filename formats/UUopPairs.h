@@ -4,6 +4,8 @@
 #include <QHash>
 #include <QString>
 
+class TUopFile;
+
 enum class TUopKind { Art, Gump, Map };
 
 // The entry name of classic number `number`: build/artlegacymul/%08u.tga,
@@ -17,6 +19,11 @@ quint64 UopEntryHash(TUopKind kind, int number, int facet = 0);
 bool UopKindFromFileName(const QString &path, TUopKind &kind, int &facet);
 // Names of every entry number of the three kinds the client uses, by hash.
 const QHash<quint64, QByteArray> &KnownUopNames();
+// The kind (and map facet) the entries of a container say by their names:
+// every entry whose hash is a known name must be of the same kind and facet,
+// and at least one must be known. False when they do not decide (no entry
+// named, or names of several kinds).
+bool UopKindFromEntries(const TUopFile &uop, TUopKind &kind, int &facet);
 
 // A map file is cut into entries of 4,096 blocks.
 constexpr qint64 UopMapChunkSize = 4096 * 196;

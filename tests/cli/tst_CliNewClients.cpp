@@ -2,6 +2,8 @@
 #include "CliRunner.h"
 #include "TestFiles.h"
 #include "UTileDataProvider.h"
+#include "UUopFile.h"
+#include "UUopPairs.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -10,6 +12,7 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <vector>
 
 using namespace TestFiles;
 
@@ -237,6 +240,56 @@ TEST(CliUop, PairToContainerToPairLosesNothing)
     EXPECT_EQ(wrong.exitCode, 2);
     EXPECT_FALSE(QFileInfo::exists(at("x.idx")));
     EXPECT_FALSE(QFileInfo::exists(at("x.mul")));
+}
+
+TEST(CliUop, UnpackTellsTheKindFromTheEntriesOfAContainerNamedOtherwise)
+{
+    QTemporaryDir dir;
+    const auto at = [&](const char *name) { return dir.filePath(QString::fromLatin1(name)); };
+    ASSERT_EQ(runCli({QStringLiteral("demo"), dir.path()}).exitCode, 0);
+    struct Case
+    {
+        const char *kind, *index, *data;
+        QStringList packOptions;
+    };
+    const Case cases[] = {{"art", "artidx.mul", "art.mul", {}},
+                          {"gump", "gumpidx.mul", "gumpart.mul", {}},
+                          {"map", "-", "map0.mul", {QStringLiteral("--facet"), QStringLiteral("3")}}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.kind);
+        const bool map = QByteArray(c.kind) == "map";
+        const QString index = map ? QStringLiteral("-") : at(c.index);
+        const CliResult pack = runCli(QStringList{QStringLiteral("uop"), QStringLiteral("pack"), index, at(c.data), at("packed.uop"),
+                                                  QStringLiteral("--kind"), QString::fromLatin1(c.kind)} +
+                                      c.packOptions);
+        ASSERT_EQ(pack.exitCode, 0) << pack.err.toStdString();
+        // A map of facet 3 unpacks only when the facet, too, is told by the names.
+        const QString index2 = map ? QStringLiteral("-") : at("back.idx");
+        const CliResult unpack = runCli({QStringLiteral("uop"), QStringLiteral("unpack"), at("packed.uop"), index2, at("back.mul")});
+        ASSERT_EQ(unpack.exitCode, 0) << unpack.err.toStdString();
+        EXPECT_EQ(unpack.json().object().value(QStringLiteral("entries")), pack.json().object().value(QStringLiteral("entries")));
+        EXPECT_EQ(readAll(at("back.mul")), readAll(at(c.data)));
+    }
+
+    struct Undecided
+    {
+        const char *what;
+        std::vector<TUopNewEntry> entries;
+    };
+    const Undecided undecided[] = {
+        {"no entries", {}},
+        {"no name known", {{0x0123456789ABCDEFull, "x", 0}}},
+        {"art and gumps", {{UopEntryHash(TUopKind::Art, 1), "x", 0}, {UopEntryHash(TUopKind::Gump, 1), "y", 0}}},
+        {"two facets", {{UopEntryHash(TUopKind::Map, 0, 1), "x", 0}, {UopEntryHash(TUopKind::Map, 1, 2), "y", 0}}},
+    };
+    for (const Undecided &c : undecided) {
+        SCOPED_TRACE(c.what);
+        WriteUopFile(at("packed.uop"), c.entries);
+        const CliResult r = runCli({QStringLiteral("uop"), QStringLiteral("unpack"), at("packed.uop"), at("x.idx"), at("x.mul")});
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_TRUE(r.err.contains("give --kind")) << r.err.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(at("x.mul")));
+    }
 }
 
 TEST(CliUop, DemoWithContainersHoldsTheSameEntriesAsThePairs)
