@@ -10,14 +10,18 @@
 #include "UMain.h"
 #include "UMapWindows.h"
 #include "USplashScreen.h"
+#include "UStartup.h"
 #include "UVerdataWindows.h"
 
 #include <memory>
+#include <optional>
 
 int main(int argc, char *argv[])
 {
+    if (const std::optional<int> answered = AnswerHelpOrVersion(argc, argv))
+        return *answered;
     InstallCrashHandler();
-    TApplication app(argc, argv);
+    const std::unique_ptr<TApplication> app = StartApplication(argc, argv);
 
     // "--settings FILE" picks another settings file; the diagnostics switches
     // set up the log; every other argument goes to the data module, which
@@ -54,7 +58,7 @@ int main(int argc, char *argv[])
     // Without a main window (an error before it was created) there is nothing to run.
     if (!frmMain || TApplication::QuitRequested())
         return 1;
-    const int result = app.exec();
+    const int result = app->exec();
     qCInfo(lcShell) << "Tessarine ended with exit code" << result;
     return result;
 }

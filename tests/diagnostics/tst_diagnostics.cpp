@@ -409,6 +409,50 @@ private slots:
         QVERIFY2(text.section(u"Call stack:"_qs, 1).contains(u"CrashForTest"_qs), qPrintable(text));
         QVERIFY2(text.contains(u"end of crash report"_qs), qPrintable(text));
     }
+
+    // ---- start-up without a display
+
+    void withoutADisplay_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("out");
+        QTest::addColumn<QString>("err");
+        QTest::newRow("help") << QStringList{u"--help"_qs} << 0 << u"Usage: tessarine [options]"_qs << QString();
+        QTest::newRow("help among other switches") << QStringList{u"-readonly"_qs, u"-h"_qs} << 0 << u"--settings FILE"_qs << QString();
+        QTest::newRow("version") << QStringList{u"--version"_qs} << 0 << u"Tessarine "_qs << QString();
+        QTest::newRow("normal start") << QStringList{u"-readonly"_qs} << 1 << QString()
+                                      << u"cannot connect to the X display: DISPLAY is not set; Tessarine needs a graphical session\n"_qs;
+    }
+
+    void withoutADisplay()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, exitCode);
+        QFETCH(QString, out);
+        QFETCH(QString, err);
+        QTemporaryDir dir;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const QString &name : {u"DISPLAY"_qs, u"WAYLAND_DISPLAY"_qs, u"QT_QPA_PLATFORM"_qs, u"XDG_SESSION_TYPE"_qs})
+            environment.remove(name);
+        environment.insert(u"HOME"_qs, dir.path());
+        QProcess program;
+        program.setProcessEnvironment(environment);
+        program.start(QStringLiteral(TESS_APP),
+                      arguments + QStringList{u"--no-log-file"_qs, u"--settings"_qs, dir.filePath(u"settings.dat"_qs)});
+        QVERIFY(program.waitForFinished(60000));
+        const QString stdOut = QString::fromLocal8Bit(program.readAllStandardOutput());
+        const QString stdErr = QString::fromLocal8Bit(program.readAllStandardError());
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), exitCode);
+        if (out.isEmpty())
+            QCOMPARE(stdOut, QString());
+        else
+            QVERIFY2(stdOut.contains(out), qPrintable(stdOut));
+        // One line of our own, none of the platform layer's and no crash report.
+        QCOMPARE(stdErr, err);
+        QVERIFY(!QFileInfo::exists(dir.filePath(u"settings.dat"_qs)));
+    }
 };
 
 int main(int argc, char *argv[])
