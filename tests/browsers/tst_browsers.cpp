@@ -579,7 +579,11 @@ private slots:
     void entriesOpenOnEveryDoubleClickAndOnEnter()
     {
         TRun run(layout());
-        TRun::StoreGump(0x10, Picture(8, 8, qRgb(1, 2, 3)));
+        // The fixture's gumps are damaged: store one the editor can show.
+        TGump stored(0, 0);
+        stored.ID = 0x10;
+        stored.Graphic = Picture(8, 8, qRgb(1, 2, 3));
+        MulManager->GumpProvider()->DoOnChanged(&stored);
         frmMain->CommandAction(TWindowCommand::GumpBrowser)->trigger();
         TGumpList *list = TRun::Children<TfrmGumpBrowser>().value(0)->lvGumps;
         const QPoint at = list->visualRect(list->Model()->index(list->Model()->RowOf(0x10))).center();
@@ -637,8 +641,8 @@ private slots:
         QCOMPARE(pressAltT(), own);
         QCOMPARE(pressAltT(), own);
         // A key the child's bar lacks still reaches the frame's menu.
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_W, Qt::AltModifier);
-        QCOMPARE(QApplication::activePopupWidget(), frmMain->menuBar()->findChild<QMenu *>(QStringLiteral("tbmWindow")));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_V, Qt::AltModifier);
+        QCOMPARE(QApplication::activePopupWidget(), frmMain->menuBar()->findChild<QMenu *>(QStringLiteral("tbmView")));
         QApplication::activePopupWidget()->close();
         // With the focus in the frame's own tree, the frame's menu opens.
         frmMain->vstMuls->setFocus();
