@@ -26,6 +26,7 @@ void addChild(TfrmMain *owner, QWidget *window)
     QMdiSubWindow *sub = owner->AddChildWindow(window);
     sub->adjustSize();
     window->setMinimumSize(minimum);
+    owner->PlaceChildWindow(sub);
 }
 
 // An image editor fits itself to its picture and cannot be resized, so its
@@ -33,13 +34,7 @@ void addChild(TfrmMain *owner, QWidget *window)
 // maximise.
 void openEditor(TfrmMain *owner, QWidget *editor)
 {
-    editor->setAttribute(Qt::WA_DeleteOnClose);
-    QMdiSubWindow *frame =
-        owner->mdiClient->addSubWindow(editor, Qt::SubWindow | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-    frame->setAttribute(Qt::WA_DeleteOnClose);
-    frame->show();
-    if (frame->x() < 0 || frame->y() < 0)
-        frame->move(qMax(0, frame->x()), qMax(0, frame->y()));
+    owner->AddChildWindow(editor, Qt::SubWindow | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
 }
 
 } // namespace

@@ -74,6 +74,7 @@ void TfrmGumpBrowser::createGui()
     connect(lvGumps, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &at) { pmGumps->popup(lvGumps->viewport()->mapToGlobal(at)); });
     connect(lvGumps, &QAbstractItemView::doubleClicked, this, [this] { lvGumpsDblClick(); });
+    connect(lvGumps, &TGumpList::Activated, this, [this] { lvGumpsDblClick(); });
 }
 
 void TfrmGumpBrowser::fillList()

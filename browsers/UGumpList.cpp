@@ -8,6 +8,7 @@
 #include "UWindowing.h"
 
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <algorithm>
 
@@ -135,15 +136,16 @@ void TGumpList::mousePressEvent(QMouseEvent *event)
 {
     m_pressed = false;
     const QModelIndex index = indexAt(event->position().toPoint());
-    // A plain press on an item selects it and arms a drag, which the next
-    // move with the button held starts at once, as in the grids.
+    // The view must see every press: it emits doubleClicked only for the
+    // item it saw pressed last, so a press kept from it loses the double-click.
+    QTreeView::mousePressEvent(event);
+    // A plain press on an item selects it at once (the view would wait for
+    // the release on a selected item) and arms a drag, which the next move
+    // with the button held starts at once, as in the grids.
     if (event->button() == Qt::LeftButton && event->modifiers() == Qt::NoModifier && index.isValid()) {
         selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         m_pressed = true;
-        event->accept();
-        return;
     }
-    QTreeView::mousePressEvent(event);
 }
 
 void TGumpList::mouseMoveEvent(QMouseEvent *event)
@@ -160,6 +162,15 @@ void TGumpList::mouseReleaseEvent(QMouseEvent *event)
 {
     m_pressed = false;
     QTreeView::mouseReleaseEvent(event);
+}
+
+void TGumpList::keyPressEvent(QKeyEvent *event)
+{
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && SelectedId() >= 0) {
+        emit Activated();
+        return;
+    }
+    QTreeView::keyPressEvent(event);
 }
 
 void TGumpList::startDrag(Qt::DropActions)

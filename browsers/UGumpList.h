@@ -47,7 +47,12 @@ public:
     int GetSelectedBlock() const override;
     void GetSelectedItem(TSelectedItem &item) override;
 
+signals:
+    // Enter on the selected item.
+    void Activated();
+
 protected:
+    void keyPressEvent(QKeyEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;

@@ -152,7 +152,8 @@ void TfrmImageEditor::SetPicture(const QImage &picture)
 
 void TfrmImageEditor::LoadFromBitmap()
 {
-    const QString path = Windowing::OpenFileName(this, QStringLiteral("Load from Bitmap"), openFilter(), QStringLiteral("*.bmp"));
+    const QString path = Windowing::OpenFileName(this, QStringLiteral("Load from Bitmap"), openFilter(), QStringLiteral("*.bmp"),
+                                                 Windowing::TFileFolder::Pictures);
     if (path.isEmpty())
         return;
     QImageReader reader(path);
@@ -169,7 +170,8 @@ void TfrmImageEditor::SaveToBitmap()
 {
     if (m_saveName.isEmpty())
         m_saveName = QString::number(m_entry ? m_entry->ID : 0, 16).toUpper() + QStringLiteral(".bmp");
-    const QString path = Windowing::SaveFileName(this, QStringLiteral("Save to Bitmap"), saveFilter(), m_saveName);
+    const QString path =
+        Windowing::SaveFileName(this, QStringLiteral("Save to Bitmap"), saveFilter(), m_saveName, Windowing::TFileFolder::Pictures);
     if (path.isEmpty())
         return;
     m_saveName = path;

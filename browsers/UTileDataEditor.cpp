@@ -17,6 +17,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -80,6 +81,8 @@ void TfrmTileDataEditor::createGui()
     btnCancel->setObjectName(QStringLiteral("btnCancel"));
     for (QPushButton *b : {btnOk, btnCancel}) {
         b->setFixedSize(75, 25);
+        // Return on a focused button presses that button, as in a dialog.
+        b->setAutoDefault(true);
         buttons->addWidget(b);
     }
     layout->addLayout(buttons);
@@ -316,4 +319,24 @@ void TfrmTileDataEditor::btnOkClick()
 void TfrmTileDataEditor::btnCancelClick()
 {
     CloseTileDataWindow(this);
+}
+
+void TfrmTileDataEditor::keyPressEvent(QKeyEvent *event)
+{
+    // The edits pass Return on once they have taken the typed number, so
+    // what is in the boxes is what OK writes.
+    if (event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier) {
+        switch (event->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            btnOkClick();
+            return;
+        case Qt::Key_Escape:
+            btnCancelClick();
+            return;
+        default:
+            break;
+        }
+    }
+    QWidget::keyPressEvent(event);
 }

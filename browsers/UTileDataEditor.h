@@ -59,6 +59,10 @@ public:
     // one of the wide layout (the upper 32 in the group "gbUpperFlags").
     QList<QCheckBox *> FlagBoxes;
 
+protected:
+    // Return is OK and Escape is Cancel, as in a dialog.
+    void keyPressEvent(QKeyEvent *event) override;
+
 private:
     void createGui();
     QWidget *createFields();

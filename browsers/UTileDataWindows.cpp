@@ -13,19 +13,10 @@
 
 namespace {
 
-// A child window of the frame like AddChildWindow makes, with the caption
-// buttons given; the flags go in before the frame is first shown, as the
-// frame lays itself out from them.
+// A child window of the frame with the caption buttons given.
 void showFramed(TfrmMain *owner, QWidget *window, Qt::WindowFlags buttons)
 {
-    window->setAttribute(Qt::WA_DeleteOnClose);
-    QMdiSubWindow *frame = owner->mdiClient->addSubWindow(window, Qt::SubWindow | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | buttons);
-    frame->setAttribute(Qt::WA_DeleteOnClose);
-    frame->show();
-    // In an area smaller than the window the placement pushes it past the
-    // left or top edge; keep its caption and left side reachable.
-    if (frame->x() < 0 || frame->y() < 0)
-        frame->move(qMax(0, frame->x()), qMax(0, frame->y()));
+    owner->AddChildWindow(window, Qt::SubWindow | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | buttons);
 }
 
 void openTileDataEditor(TfrmMain *owner, TMulBlock *block)

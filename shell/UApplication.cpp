@@ -25,8 +25,10 @@ QString describeEvent(QObject *receiver, QEvent *event)
 TApplication::TApplication(int &argc, char **argv)
     : QApplication(argc, argv)
 {
+    // No display name: the window system would append it to every window
+    // title that does not end in it, and the frame's title, which names a
+    // maximised child, would show the program twice.
     setApplicationName(QStringLiteral("Tessarine"));
-    setApplicationDisplayName(QStringLiteral("Tessarine"));
 #ifdef TESS_VERSION
     setApplicationVersion(QStringLiteral(TESS_VERSION));
 #endif

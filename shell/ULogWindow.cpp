@@ -102,6 +102,6 @@ TfrmLog *ShowLogWindow(TfrmMain *owner)
     auto *window = new TfrmLog;
     // As wide as the lines want, but within the frame's client area.
     const QSize room = owner->mdiClient->viewport()->size();
-    owner->AddChildWindow(window)->resize(qBound(320, room.width() - 16, 760), qBound(200, room.height() - 16, 400));
+    owner->AddChildWindow(window, {}, QSize(qBound(320, room.width() - 16, 760), qBound(200, room.height() - 16, 400)));
     return window;
 }

@@ -158,6 +158,7 @@ void TfrmMain::createGui()
     TBDock4 = new TDock(QStringLiteral("TBDock4"), Qt::LeftDockWidgetArea, this);
 
     createMenus();
+    createChildKeys();
     createNavigator();
     createTree();
 
@@ -335,6 +336,7 @@ void TfrmMain::createTree()
     connect(vstMuls, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &at) { pmMulFiles->popup(vstMuls->viewport()->mapToGlobal(at)); });
     connect(vstMuls, &QAbstractItemView::doubleClicked, this, [this] { vstMulsDblClick(); });
+    connect(vstMuls, &TMulFilesTree::EntryActivated, this, [this] { vstMulsDblClick(); });
 
     createFixedNodes();
 }
@@ -360,19 +362,6 @@ void TfrmMain::runCommand(TWindowCommand command)
     const auto it = windowFactories().find(command);
     if (it != windowFactories().end() && it->second)
         it->second(this);
-}
-
-QMdiSubWindow *TfrmMain::AddChildWindow(QWidget *window)
-{
-    window->setAttribute(Qt::WA_DeleteOnClose);
-    QMdiSubWindow *sub = mdiClient->addSubWindow(window);
-    sub->setAttribute(Qt::WA_DeleteOnClose);
-    sub->show();
-    // In an area smaller than the window the placement pushes it past the
-    // left or top edge; keep its caption and left side reachable.
-    if (sub->x() < 0 || sub->y() < 0)
-        sub->move(qMax(0, sub->x()), qMax(0, sub->y()));
-    return sub;
 }
 
 void TfrmMain::mniSettingsClick()

@@ -11,6 +11,7 @@ class QLabel;
 class QMdiArea;
 class QMdiSubWindow;
 class QMenu;
+class QMenuBar;
 class QProgressBar;
 class QToolBox;
 class TDataFile;
@@ -65,8 +66,18 @@ public:
     void OnProgress(int max, int position);
     void SetStatus(const QString &text);
 
-    // Makes `window` a child inside the frame; it frees itself when closed.
-    QMdiSubWindow *AddChildWindow(QWidget *window);
+    // Makes `window` a child inside the frame; it frees itself when closed,
+    // and its frame goes with it however it closes. `flags`, when given, are
+    // the frame's caption buttons and border, set before it is first shown;
+    // `frameSize`, when valid, the frame's size. The child is then placed
+    // by PlaceChildWindow.
+    QMdiSubWindow *AddChildWindow(QWidget *window, Qt::WindowFlags flags = {}, const QSize &frameSize = {});
+    // Puts a new child fully inside the visible client area, one caption
+    // height below and right of the newest other child (back at the top-left
+    // corner when it would not fit there), shrinking it to the area when it
+    // is larger and can shrink. For openers that size the frame themselves
+    // after AddChildWindow.
+    void PlaceChildWindow(QMdiSubWindow *child);
     QAction *CommandAction(TWindowCommand command) const { return m_commandActions[size_t(command)]; }
 
     // The tree's fixed nodes.
@@ -109,6 +120,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     // UMain.cpp
@@ -124,6 +136,11 @@ private:
     void toggleToolWindow(TToolWindow *window, QAction *item, const QString &prefix);
     void fillWindowMenu();
     bool closeChildWindows();
+
+    // UMainChildren.cpp
+    void createChildKeys();
+    // The menu bar of the child window holding the focus, or null.
+    QMenuBar *focusedChildMenuBar() const;
 
     // UMainLayout.cpp
     void RestoreLayout();

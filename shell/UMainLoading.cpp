@@ -62,6 +62,19 @@ QString tileCaption(int number, const QString &name)
 
 const QString Unused = QStringLiteral(" (unused)");
 
+// An entry exists only inside its index: an index shorter than the classic
+// count reads as zeros past its end, which would pass for used records.
+// The browsers list by the same rule.
+bool listed(TIndexedMulProvider &provider, int id, int indexCount)
+{
+    return id < indexCount && provider.Exists(id);
+}
+
+bool listed(TIndexedMulProvider &provider, int id)
+{
+    return listed(provider, id, provider.IndexCount());
+}
+
 // Puts the bar back to 0 however a load step ends.
 class TProgressReset
 {
@@ -238,6 +251,7 @@ void TfrmMain::LoadArt(const QString &dataPath, const QString &indexPath)
 
     // Land art is always 0x4000 entries; newer clients hold up to 0x10000 statics.
     const int artCount = provider->EntryCount();
+    const int indexCount = provider->IndexCount();
     pbProgress->setValue(0);
     pbProgress->setMaximum(artCount);
     const TProgressReset resetProgress(pbProgress);
@@ -252,7 +266,7 @@ void TfrmMain::LoadArt(const QString &dataPath, const QString &indexPath)
     for (int i = 0; i < artCount; ++i) {
         TMulNode *node = groups[size_t(i / GroupSize)]->AddChild();
         const int number = i < TArt::StaticBase ? i : i - TArt::StaticBase;
-        const bool exists = provider->Exists(i);
+        const bool exists = listed(*provider, i, indexCount);
         used += exists;
         node->Info.Caption = exists ? HexId(number) : HexId(number) + Unused;
         node->Info.NodeType = stArt;
@@ -260,8 +274,7 @@ void TfrmMain::LoadArt(const QString &dataPath, const QString &indexPath)
         if (i % 255 == 0)
             advanceProgress(255);
     }
-    qCInfo(lcShell).noquote()
-        << QStringLiteral("loaded art: %1, %2 of %3 entries used").arg(filesOf(*provider)).arg(used).arg(artCount);
+    qCInfo(lcShell).noquote() << QStringLiteral("loaded art: %1, %2 of %3 entries used").arg(filesOf(*provider)).arg(used).arg(artCount);
 }
 
 void TfrmMain::LoadGumps(const QString &dataPath, const QString &indexPath)
@@ -271,6 +284,7 @@ void TfrmMain::LoadGumps(const QString &dataPath, const QString &indexPath)
     provider->RegisterOnChangeEvent(TMulBlockEvent(this, &TfrmMain::OnBlockChanged));
 
     const int gumpCount = provider->EntryCount();
+    const int indexCount = provider->IndexCount();
     pbProgress->setValue(0);
     pbProgress->setMaximum(gumpCount);
     const TProgressReset resetProgress(pbProgress);
@@ -283,7 +297,7 @@ void TfrmMain::LoadGumps(const QString &dataPath, const QString &indexPath)
     int used = 0;
     for (int i = 0; i < gumpCount; ++i) {
         TMulNode *node = groups[size_t(i / GroupSize)]->AddChild();
-        const bool exists = provider->Exists(i);
+        const bool exists = listed(*provider, i, indexCount);
         used += exists;
         node->Info.Caption = exists ? HexId(i) : HexId(i) + Unused;
         node->Info.NodeType = stGump;
@@ -291,8 +305,7 @@ void TfrmMain::LoadGumps(const QString &dataPath, const QString &indexPath)
         if (i % 255 == 0)
             advanceProgress(255);
     }
-    qCInfo(lcShell).noquote()
-        << QStringLiteral("loaded gumps: %1, %2 of %3 entries used").arg(filesOf(*provider)).arg(used).arg(gumpCount);
+    qCInfo(lcShell).noquote() << QStringLiteral("loaded gumps: %1, %2 of %3 entries used").arg(filesOf(*provider)).arg(used).arg(gumpCount);
 }
 
 void TfrmMain::LoadTextures(const QString &dataPath, const QString &indexPath)
@@ -302,6 +315,7 @@ void TfrmMain::LoadTextures(const QString &dataPath, const QString &indexPath)
     provider->RegisterOnChangeEvent(TMulBlockEvent(this, &TfrmMain::OnBlockChanged));
 
     const int textureCount = provider->EntryCount();
+    const int indexCount = provider->IndexCount();
     pbProgress->setValue(0);
     pbProgress->setMaximum(textureCount);
     const TProgressReset resetProgress(pbProgress);
@@ -309,7 +323,7 @@ void TfrmMain::LoadTextures(const QString &dataPath, const QString &indexPath)
     TNodeBatch batch(vstMuls->Model(), {m_nodeTextures});
     int used = 0;
     for (int i = 0; i < textureCount; ++i) {
-        const bool exists = provider->Exists(i);
+        const bool exists = listed(*provider, i, indexCount);
         used += exists;
         TMulNode *node = batch.addGroup(0, exists ? HexId(i) : HexId(i) + Unused);
         node->Info.NodeType = stTexture;
@@ -396,7 +410,7 @@ void TfrmMain::OnBlockChanged(TMulBlock *block)
             provider = MulManager ? MulManager->TexmapProvider() : nullptr;
         }
         if (TMulNode *node = top ? model->Find(top, byTypeAndId(type)) : nullptr) {
-            const bool unused = provider && !provider->Exists(id);
+            const bool unused = provider && !listed(*provider, id);
             model->SetCaption(node, unused ? HexId(id) + Unused : HexId(id));
         }
     }

@@ -9,6 +9,7 @@
 #include "UTileDataProvider.h"
 #include "UWindowing.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 
 TMulFilesTree::TMulFilesTree(QWidget *parent)
@@ -105,6 +106,21 @@ void TMulFilesTree::GetSelectedItem(TSelectedItem &item)
     indexed->GetBlockEx(node->Info.ID, block, entry);
     item.Block = block;
     item.Index = entry;
+}
+
+void TMulFilesTree::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter) {
+        QTreeView::keyPressEvent(event);
+        return;
+    }
+    const TMulNode *node = FirstSelectedNode();
+    if (node && node->Info.NodeType != stNone) {
+        emit EntryActivated();
+    } else if (node) {
+        const QModelIndex index = m_model->IndexOf(node);
+        setExpanded(index, !isExpanded(index));
+    }
 }
 
 void TMulFilesTree::mousePressEvent(QMouseEvent *event)

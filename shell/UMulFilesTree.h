@@ -27,7 +27,12 @@ public:
     int GetSelectedBlock() const override;
     void GetSelectedItem(TSelectedItem &item) override;
 
+signals:
+    // Enter on an entry node; on other nodes Enter expands or collapses, as a double-click does.
+    void EntryActivated();
+
 protected:
+    void keyPressEvent(QKeyEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void startDrag(Qt::DropActions supportedActions) override;
 

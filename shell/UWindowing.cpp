@@ -1,13 +1,18 @@
 // Message boxes, prompts, file dialogs, clipboard and drag and drop on Qt Widgets.
 #include "UWindowing.h"
 
+#include "DataFile.h"
+#include "UData.h"
+#include "UPaths.h"
 #include "USelectedItem.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
 #include <QDrag>
 #include <QDropEvent>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QMimeData>
@@ -55,6 +60,72 @@ QMessageBox::Icon iconOf(TMessageKind kind)
         return QMessageBox::Question;
     }
     return QMessageBox::NoIcon;
+}
+
+QString runFileDialog(TFileDialogKind kind, QWidget *parent, const QString &title, const QString &filter, const QString &initial);
+
+const QString FoldersSection = QStringLiteral("Folders");
+
+QString folderKey(TFileFolder folder)
+{
+    switch (folder) {
+    case TFileFolder::None:
+        break;
+    case TFileFolder::Maps:
+        return QStringLiteral("Maps");
+    case TFileFolder::Pictures:
+        return QStringLiteral("Pictures");
+    case TFileFolder::Verdata:
+        return QStringLiteral("Verdata");
+    case TFileFolder::Patchers:
+        return QStringLiteral("Patchers");
+    case TFileFolder::Localization:
+        return QStringLiteral("Localization");
+    case TFileFolder::Multimaps:
+        return QStringLiteral("Multimaps");
+    }
+    return {};
+}
+
+TDataFile *settings()
+{
+    return dmMain ? dmMain->DataFile : nullptr;
+}
+
+// The folder of the first configured client file whose folder exists.
+QString clientFolder(TDataFile &file)
+{
+    for (const TPathSetting &setting : PathSettings) {
+        const QString path = file.ReadString(PathsSection, QString::fromUtf16(setting.Key));
+        if (path.isEmpty())
+            continue;
+        const QFileInfo info(path);
+        if (info.absoluteDir().exists())
+            return info.absolutePath();
+    }
+    return {};
+}
+
+QString startFolder(TFileFolder folder)
+{
+    TDataFile *file = settings();
+    if (!file)
+        return {};
+    const QString remembered = file->ReadString(FoldersSection, folderKey(folder));
+    if (!remembered.isEmpty() && QFileInfo(remembered).isDir())
+        return remembered;
+    return clientFolder(*file);
+}
+
+QString runFileDialog(TFileDialogKind kind, QWidget *parent, const QString &title, const QString &filter, const QString &initialName,
+                      TFileFolder folder)
+{
+    const QString initial = DialogStartPath(folder, initialName);
+    const QString chosen = runFileDialog(kind, parent, title, filter, initial);
+    if (!chosen.isEmpty())
+        RememberDialogFolder(folder, kind == TFileDialogKind::OpenMany ? chosen.section(u'\n', 0, 0) : chosen,
+                             kind == TFileDialogKind::Folder);
+    return chosen;
 }
 
 QString runFileDialog(TFileDialogKind kind, QWidget *parent, const QString &title, const QString &filter, const QString &initial)
@@ -147,24 +218,44 @@ bool InputQuery(QWidget *parent, const QString &title, const QString &prompt, QS
     return ok;
 }
 
-QString OpenFileName(QWidget *parent, const QString &title, const QString &filter, const QString &initial)
+QString DialogStartPath(TFileFolder folder, const QString &initial)
 {
-    return runFileDialog(TFileDialogKind::Open, parent, title, filter, initial);
+    if (folder == TFileFolder::None || (!initial.isEmpty() && QFileInfo(initial).isAbsolute()))
+        return initial;
+    const QString start = startFolder(folder);
+    if (start.isEmpty())
+        return initial;
+    return initial.isEmpty() ? start : QDir(start).filePath(initial);
 }
 
-QString SaveFileName(QWidget *parent, const QString &title, const QString &filter, const QString &initial)
+void RememberDialogFolder(TFileFolder folder, const QString &chosen, bool isFolder)
 {
-    return runFileDialog(TFileDialogKind::Save, parent, title, filter, initial);
+    TDataFile *file = settings();
+    if (folder == TFileFolder::None || chosen.isEmpty() || !file)
+        return;
+    const QString place = isFolder ? QFileInfo(chosen).absoluteFilePath() : QFileInfo(chosen).absolutePath();
+    if (file->ReadString(FoldersSection, folderKey(folder)) != place)
+        file->WriteString(FoldersSection, folderKey(folder), place);
 }
 
-QString FolderName(QWidget *parent, const QString &title, const QString &initial)
+QString OpenFileName(QWidget *parent, const QString &title, const QString &filter, const QString &initial, TFileFolder folder)
 {
-    return runFileDialog(TFileDialogKind::Folder, parent, title, QString(), initial);
+    return runFileDialog(TFileDialogKind::Open, parent, title, filter, initial, folder);
 }
 
-QStringList OpenFileNames(QWidget *parent, const QString &title, const QString &filter, const QString &initial)
+QString SaveFileName(QWidget *parent, const QString &title, const QString &filter, const QString &initial, TFileFolder folder)
 {
-    const QString chosen = runFileDialog(TFileDialogKind::OpenMany, parent, title, filter, initial);
+    return runFileDialog(TFileDialogKind::Save, parent, title, filter, initial, folder);
+}
+
+QString FolderName(QWidget *parent, const QString &title, const QString &initial, TFileFolder folder)
+{
+    return runFileDialog(TFileDialogKind::Folder, parent, title, QString(), initial, folder);
+}
+
+QStringList OpenFileNames(QWidget *parent, const QString &title, const QString &filter, const QString &initial, TFileFolder folder)
+{
+    const QString chosen = runFileDialog(TFileDialogKind::OpenMany, parent, title, filter, initial, folder);
     return chosen.isEmpty() ? QStringList() : chosen.split(u'\n', Qt::SkipEmptyParts);
 }
 

@@ -35,13 +35,29 @@ bool InputQuery(QWidget *parent, const QString &title, const QString &prompt, QS
 // OpenMany: several existing files at once; a handler answers with their
 // paths separated by line feeds.
 enum class TFileDialogKind { Open, Save, Folder, OpenMany };
+
+// Kinds of files whose dialogs start where the user last found such a file:
+// the folder chosen last time (settings section "Folders"), or else the
+// client's folder (that of the files in section "Paths"). None starts
+// where the initial name points, as Qt does.
+enum class TFileFolder { None, Maps, Pictures, Verdata, Patchers, Localization, Multimaps };
+// The name the dialog starts with: `initial` as given when it holds a full
+// path (or the kind is None); otherwise `initial` (a name or pattern such as
+// "*.mul", or nothing) inside the kind's start folder.
+QString DialogStartPath(TFileFolder folder, const QString &initial);
+// Remembers the folder of a chosen file (or the chosen folder) for the kind.
+void RememberDialogFolder(TFileFolder folder, const QString &chosen, bool isFolder = false);
+
 // filter uses Qt's syntax ("Bitmaps (*.bmp);;All files (*)"). Empty when
 // cancelled. Open only accepts existing files.
-QString OpenFileName(QWidget *parent, const QString &title, const QString &filter, const QString &initial = {});
-QString SaveFileName(QWidget *parent, const QString &title, const QString &filter, const QString &initial = {});
-QString FolderName(QWidget *parent, const QString &title, const QString &initial = {});
+QString OpenFileName(QWidget *parent, const QString &title, const QString &filter, const QString &initial = {},
+                     TFileFolder folder = TFileFolder::None);
+QString SaveFileName(QWidget *parent, const QString &title, const QString &filter, const QString &initial = {},
+                     TFileFolder folder = TFileFolder::None);
+QString FolderName(QWidget *parent, const QString &title, const QString &initial = {}, TFileFolder folder = TFileFolder::None);
 // Several existing files, in the order the dialog gives them; empty when cancelled.
-QStringList OpenFileNames(QWidget *parent, const QString &title, const QString &filter, const QString &initial = {});
+QStringList OpenFileNames(QWidget *parent, const QString &title, const QString &filter, const QString &initial = {},
+                          TFileFolder folder = TFileFolder::None);
 
 // Replacements for the modal dialogs, so that tests and scripted runs can answer
 // them without a user. Passing an empty function restores the real dialogs.

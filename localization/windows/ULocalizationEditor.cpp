@@ -233,7 +233,8 @@ bool TfrmLocalizationEditor::askSaveChanges()
     case TMessageResult::Yes: {
         if (!name.isEmpty())
             return saveTo(name);
-        const QString path = SaveFileName(this, QStringLiteral("Save As"), FileFilter, QStringLiteral("Cliloc.enu"));
+        const QString path =
+            SaveFileName(this, QStringLiteral("Save As"), FileFilter, QStringLiteral("Cliloc.enu"), TFileFolder::Localization);
         return !path.isEmpty() && saveTo(QFileInfo(path).suffix().isEmpty() ? path + u'.' + DefaultSuffix : path);
     }
     case TMessageResult::No:
@@ -247,7 +248,8 @@ void TfrmLocalizationEditor::Open1Click()
 {
     if (m_list.isModified() && !askSaveChanges())
         return;
-    const QString path = OpenFileName(this, QStringLiteral("Open"), FileFilter, m_list.fileName());
+    const QString initial = m_list.fileName().isEmpty() ? QStringLiteral("Cliloc.*") : m_list.fileName();
+    const QString path = OpenFileName(this, QStringLiteral("Open"), FileFilter, initial, TFileFolder::Localization);
     if (!path.isEmpty())
         OpenFile(path);
 }
@@ -263,7 +265,7 @@ void TfrmLocalizationEditor::Save1Click()
 void TfrmLocalizationEditor::SaveAs1Click()
 {
     const QString initial = m_list.fileName().isEmpty() ? QStringLiteral("Cliloc.enu") : m_list.fileName();
-    QString path = SaveFileName(this, QStringLiteral("Save As"), FileFilter, initial);
+    QString path = SaveFileName(this, QStringLiteral("Save As"), FileFilter, initial, TFileFolder::Localization);
     if (path.isEmpty())
         return;
     if (QFileInfo(path).suffix().isEmpty())

@@ -13,8 +13,7 @@ namespace {
 // A child window as large as it likes to be, as far as the frame has room.
 void addChild(TfrmMain *owner, QWidget *window, QSize wanted)
 {
-    QMdiSubWindow *sub = owner->AddChildWindow(window);
-    sub->resize(wanted.boundedTo(owner->mdiClient->viewport()->size()));
+    owner->AddChildWindow(window, {}, wanted);
 }
 
 } // namespace

@@ -211,7 +211,7 @@ void TfrmMultimapEditor::tbiOpenClick()
 {
     if (m_modified && !askSaveChanges())
         return;
-    const QString path = OpenFileName(this, QStringLiteral("Open"), MapFilter, QStringLiteral("Multimap.rle"));
+    const QString path = OpenFileName(this, QStringLiteral("Open"), MapFilter, QStringLiteral("Multimap.rle"), TFileFolder::Multimaps);
     if (!path.isEmpty())
         OpenFile(path);
 }
@@ -228,8 +228,8 @@ void TfrmMultimapEditor::tbiSaveAsClick()
 {
     if (!m_map)
         return;
-    const QString path =
-        SaveFileName(this, QStringLiteral("Save as"), MapFilter, m_fileName.isEmpty() ? QStringLiteral("Multimap.rle") : m_fileName);
+    const QString path = SaveFileName(this, QStringLiteral("Save as"), MapFilter,
+                                      m_fileName.isEmpty() ? QStringLiteral("Multimap.rle") : m_fileName, TFileFolder::Multimaps);
     if (!path.isEmpty())
         SaveFile(withSuffix(path, QStringLiteral("rle")));
 }
@@ -238,7 +238,8 @@ void TfrmMultimapEditor::tbiImportClick()
 {
     if (m_modified && !askSaveChanges())
         return;
-    const QString path = OpenFileName(this, QStringLiteral("Import"), importFilter(), QStringLiteral("Multimap.bmp"));
+    const QString path =
+        OpenFileName(this, QStringLiteral("Import"), importFilter(), QStringLiteral("Multimap.bmp"), TFileFolder::Pictures);
     if (!path.isEmpty())
         ImportFile(path);
 }
@@ -247,7 +248,7 @@ void TfrmMultimapEditor::tbiExportClick()
 {
     if (!m_map)
         return;
-    const QString path = SaveFileName(this, QStringLiteral("Export"), BitmapFilter, QStringLiteral("Multimap.bmp"));
+    const QString path = SaveFileName(this, QStringLiteral("Export"), BitmapFilter, QStringLiteral("Multimap.bmp"), TFileFolder::Pictures);
     if (!path.isEmpty())
         ExportFile(withSuffix(path, QStringLiteral("bmp")));
 }
@@ -296,7 +297,8 @@ bool TfrmMultimapEditor::askSaveChanges()
     switch (MessageBox(this, TMessageKind::Confirmation, text, TMessageButtons::SaveDiscardCancel)) {
     case TMessageResult::Yes:
         if (m_fileName.isEmpty()) {
-            const QString path = SaveFileName(this, QStringLiteral("Save as"), MapFilter, QStringLiteral("Multimap.rle"));
+            const QString path =
+                SaveFileName(this, QStringLiteral("Save as"), MapFilter, QStringLiteral("Multimap.rle"), TFileFolder::Multimaps);
             return !path.isEmpty() && SaveFile(withSuffix(path, QStringLiteral("rle")));
         }
         return SaveFile(m_fileName);

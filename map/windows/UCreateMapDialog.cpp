@@ -40,10 +40,8 @@ TfrmCreateMap *TfrmCreateMap::Open(TfrmMain *owner)
         window->show();
         return window;
     }
-    QMdiSubWindow *sub = owner->AddChildWindow(window);
-    sub->setWindowFlags(Qt::SubWindow | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                        Qt::WindowCloseButtonHint);
-    sub->show();
+    owner->AddChildWindow(window, Qt::SubWindow | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                                      Qt::WindowCloseButtonHint);
     return window;
 }
 

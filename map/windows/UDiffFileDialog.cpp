@@ -59,7 +59,7 @@ QGroupBox *TfrmDiffFile::createGroup(const QString &caption, QCheckBox *&check, 
     });
     QLineEdit *edit = directory;
     connect(browse, &QPushButton::clicked, this, [this, edit, chooserText] {
-        const QString chosen = Windowing::FolderName(this, chooserText, edit->text());
+        const QString chosen = Windowing::FolderName(this, chooserText, edit->text(), Windowing::TFileFolder::Maps);
         if (!chosen.isEmpty())
             edit->setText(chosen);
     });

@@ -1,6 +1,7 @@
 // The map editor window: creation, controls, menus, the tool window, the form registry and closing.
 #include "UMapEditor.h"
 
+#include "DataFile.h"
 #include "UArt.h"
 #include "UBlockList.h"
 #include "UBufferedStreams.h"
@@ -33,6 +34,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QMainWindow>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QPointer>
@@ -91,7 +93,7 @@ TfrmMapEditor::TfrmMapEditor(TfrmMain *owner, const QString &mapFile, const QStr
         QPointer<TfrmMain> main(owner);
         QTimer::singleShot(0, this, [this, main] {
             if (main && main->mdiClient && !qobject_cast<QMdiSubWindow *>(parentWidget()))
-                main->AddChildWindow(this);
+                AddTo(main);
         });
     }
 }
@@ -122,6 +124,24 @@ TfrmMapEditor::~TfrmMapEditor()
     for (TStaticItem *item : Clipboard)
         delete item;
     Clipboard.clear();
+}
+
+namespace {
+const QString LayoutSection = QStringLiteral("frmMapEditor");
+} // namespace
+
+QMdiSubWindow *TfrmMapEditor::AddTo(TfrmMain *owner)
+{
+    // A map wants room: its own size hint is only what the tool panel and
+    // a sliver of view need.
+    QSize size = owner->mdiClient->viewport()->size();
+    if (TDataFile *settings = dmMain ? dmMain->DataFile : nullptr) {
+        const QSize stored(settings->ReadInteger(LayoutSection, QStringLiteral("Width"), 0),
+                           settings->ReadInteger(LayoutSection, QStringLiteral("Height"), 0));
+        if (stored.width() > 0 && stored.height() > 0)
+            size = stored;
+    }
+    return owner->AddChildWindow(this, {}, size);
 }
 
 void TfrmMapEditor::openFiles(const QString &mapFile, const QString &staticsFile, const QString &indexFile, int widthBlocks,
@@ -460,6 +480,13 @@ void TfrmMapEditor::closeEvent(QCloseEvent *event)
     if (!confirmClose()) {
         event->ignore();
         return;
+    }
+    // The next editor opens at this size.
+    const auto *frame = qobject_cast<const QMdiSubWindow *>(parentWidget());
+    TDataFile *settings = dmMain ? dmMain->DataFile : nullptr;
+    if (frame && settings && !frame->isMaximized() && !frame->isMinimized()) {
+        settings->WriteInteger(LayoutSection, QStringLiteral("Width"), frame->width());
+        settings->WriteInteger(LayoutSection, QStringLiteral("Height"), frame->height());
     }
     event->accept();
 }

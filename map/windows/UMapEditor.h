@@ -35,13 +35,14 @@ class TWorldBlock;
 class TWorldItem;
 class TfrmMain;
 class ITileImages;
+class QMdiSubWindow;
 
 // Owns its map, statics index and statics files (open with others denied
 // writing, for reading only under -readonly), its landscape, materials,
 // selection, pool and statics clipboard. With an owner the window becomes a
-// child of the main window (the caller may call TfrmMain::AddChildWindow
-// itself right after creating it; otherwise the window does so once control
-// returns to the event loop); without one it is shown on its own. It frees
+// child of the main window (the caller may call AddTo itself right after
+// creating it; otherwise the window does so once control returns to the
+// event loop); without one it is shown on its own. It frees
 // itself when closed and asks first when the landscape holds unsaved changes. Opening
 // fails with EMulError naming the file when a file cannot be opened or is too
 // short for the given size. The map may be a container (map{N}LegacyMUL.uop):
@@ -54,6 +55,11 @@ public:
     TfrmMapEditor(TfrmMain *owner, const QString &mapFile, const QString &staticsFile, const QString &indexFile, int widthBlocks,
                   int heightBlocks);
     ~TfrmMapEditor() override;
+
+    // Makes the window a child of `owner` at the size it had when an editor
+    // was last closed (settings section "frmMapEditor"), or else filling the
+    // owner's client area.
+    QMdiSubWindow *AddTo(TfrmMain *owner);
 
     // Commands, public so that scripted runs and tests can drive them like
     // the menu does. UMapEditorCommands.cpp

@@ -46,8 +46,9 @@ void TMapFileChooser::SetFileName(const QString &fileName)
 void TMapFileChooser::Browse()
 {
     const QString title = m_kind == TKind::Folder ? QStringLiteral("Select a folder") : QStringLiteral("Select a file");
-    const QString picked = m_kind == TKind::Folder ? Windowing::FolderName(this, title, FileName())
-                                                   : Windowing::OpenFileName(this, title, m_filter, FileName());
+    const QString picked = m_kind == TKind::Folder
+                               ? Windowing::FolderName(this, title, FileName(), Windowing::TFileFolder::Maps)
+                               : Windowing::OpenFileName(this, title, m_filter, FileName(), Windowing::TFileFolder::Maps);
     if (picked.isEmpty())
         return;
     SetFileName(picked);

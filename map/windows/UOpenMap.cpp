@@ -26,7 +26,7 @@ void createMapEditor(TfrmMain *owner, const TFacetFiles &files, int widthBlocks,
 {
     auto *editor = new TfrmMapEditor(owner, files.Map, files.Statics, files.StaIdx, widthBlocks, heightBlocks);
     if (owner)
-        owner->AddChildWindow(editor);
+        editor->AddTo(owner);
     else
         editor->show();
 }
@@ -80,10 +80,8 @@ TfrmOpenMap *TfrmOpenMap::Open(TfrmMain *owner)
         window->show();
         return window;
     }
-    QMdiSubWindow *sub = owner->AddChildWindow(window);
     // A fixed dialog-like child without border icons: Cancel closes it.
-    sub->setWindowFlags(Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-    sub->show();
+    owner->AddChildWindow(window, Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     return window;
 }
 

@@ -25,12 +25,15 @@
 #include "UTextureGrid.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QProgressBar>
 #include <QScrollBar>
 #include <QTest>
@@ -524,7 +527,8 @@ private slots:
         auto restore = qScopeGuard([] { Windowing::SetFileDialogHandler({}); });
         answer = dir.filePath(QStringLiteral("item.png"));
         editor->SaveToBitmap();
-        QCOMPARE(proposed, QStringLiteral("4010.bmp"));
+        // In the client's folder first.
+        QCOMPARE(proposed, QDir(run.Dir.path()).filePath(QStringLiteral("4010.bmp")));
         QCOMPARE(QImageReader(answer).format(), QByteArray("png"));
 
         // A picture with colours the client format keeps exactly.
@@ -534,7 +538,8 @@ private slots:
                 drawn.setPixel(x, y, x + y == 0 ? qRgb(0, 0, 0) : qRgb(x * 40, y * 64, 248));
         QVERIFY(drawn.save(answer, "PNG"));
         editor->LoadFromBitmap();
-        QCOMPARE(proposed, QStringLiteral("*.bmp"));
+        // Then where a picture was saved last.
+        QCOMPARE(proposed, QDir(dir.path()).filePath(QStringLiteral("*.bmp")));
         QCOMPARE(editor->Picture().size(), QSize(5, 4));
         editor->OkClick();
         flushDeletes();
@@ -569,6 +574,80 @@ private slots:
         frmMain->vstMulsDblClick();
         QCOMPARE(TRun::Children<TfrmArtEditor>().size(), 1);
         QCOMPARE(TRun::Children<TfrmArtEditor>().constFirst()->Entry()->ID, 0x4010);
+    }
+
+    void entriesOpenOnEveryDoubleClickAndOnEnter()
+    {
+        TRun run(layout());
+        // The fixture's gumps are damaged: store one the editor can show.
+        TGump stored(0, 0);
+        stored.ID = 0x10;
+        stored.Graphic = Picture(8, 8, qRgb(1, 2, 3));
+        MulManager->GumpProvider()->DoOnChanged(&stored);
+        frmMain->CommandAction(TWindowCommand::GumpBrowser)->trigger();
+        TGumpList *list = TRun::Children<TfrmGumpBrowser>().value(0)->lvGumps;
+        const QPoint at = list->visualRect(list->Model()->index(list->Model()->RowOf(0x10))).center();
+        // The events of a real double-click: the second press comes before the double-click.
+        for (int opened = 1; opened <= 2; ++opened) {
+            QTest::mousePress(list->viewport(), Qt::LeftButton, {}, at);
+            QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, at);
+            QTest::mousePress(list->viewport(), Qt::LeftButton, {}, at);
+            QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+            QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, at);
+            QCOMPARE(TRun::Children<TfrmGumpEditor>().size(), opened);
+        }
+        QTest::keyClick(list, Qt::Key_Return);
+        QCOMPARE(TRun::Children<TfrmGumpEditor>().size(), 3);
+        QCOMPARE(TRun::Children<TfrmGumpEditor>().constLast()->Entry()->ID, 0x10);
+
+        // The tree: Enter on an entry opens its editor, on a group it expands or collapses.
+        TMulFilesTree *tree = frmMain->vstMuls;
+        tree->SelectNode(frmMain->StaticArtNode()->Children[0]->Children[0x10].get());
+        QTest::keyClick(tree, Qt::Key_Enter);
+        QCOMPARE(TRun::Children<TfrmArtEditor>().size(), 1);
+        QCOMPARE(TRun::Children<TfrmArtEditor>().constFirst()->Entry()->ID, 0x4010);
+        const QModelIndex gumps = tree->Model()->IndexOf(frmMain->GumpNode());
+        tree->SelectNode(frmMain->GumpNode());
+        QVERIFY(!tree->isExpanded(gumps));
+        QTest::keyClick(tree, Qt::Key_Return);
+        QVERIFY(tree->isExpanded(gumps));
+        QCOMPARE(TRun::Children<TfrmArtEditor>().size(), 1);
+    }
+
+    void childMenuBarOwnsItsAccessKeys()
+    {
+        TRun run(layout());
+        QVERIFY(QTest::qWaitForWindowActive(frmMain));
+        frmMain->CommandAction(TWindowCommand::TextureBrowser)->trigger();
+        TfrmTextureBrowser *browser = TRun::Children<TfrmTextureBrowser>().value(0);
+        browser->dgTextures->LocateID(3);
+        browser->dgTexturesDblClick();
+        TfrmTextureEditor *editor = TRun::Children<TfrmTextureEditor>().value(0);
+        QVERIFY(editor);
+        QMenu *own = editor->tbMainMenu->findChild<QMenu *>(QStringLiteral("tbmFile"));
+        QCOMPARE(own->title(), QStringLiteral("&Texture"));
+        QMenu *tools = frmMain->menuBar()->findChild<QMenu *>(QStringLiteral("tbmTools"));
+        const auto pressAltT = [] {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_T, Qt::AltModifier);
+            QWidget *popup = QApplication::activePopupWidget();
+            if (popup)
+                popup->close();
+            return popup;
+        };
+
+        // Twice: the frame's bar must not get every other press either.
+        frmMain->mdiClient->setActiveSubWindow(qobject_cast<QMdiSubWindow *>(editor->parentWidget()));
+        QVERIFY(editor->isAncestorOf(QApplication::focusWidget()) || editor->parentWidget() == QApplication::focusWidget());
+        QCOMPARE(pressAltT(), own);
+        QCOMPARE(pressAltT(), own);
+        // A key the child's bar lacks still reaches the frame's menu.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_V, Qt::AltModifier);
+        QCOMPARE(QApplication::activePopupWidget(), frmMain->menuBar()->findChild<QMenu *>(QStringLiteral("tbmView")));
+        QApplication::activePopupWidget()->close();
+        // With the focus in the frame's own tree, the frame's menu opens.
+        frmMain->vstMuls->setFocus();
+        QCOMPARE(pressAltT(), tools);
+        QCOMPARE(pressAltT(), tools);
     }
 
     void gumpBrowserListAndChanges()

@@ -501,6 +501,45 @@ private slots:
         QCOMPARE(tiles()->StaticTiles(0x10)->TileName, name);
     }
 
+    void returnIsOkAndEscapeIsCancel()
+    {
+        struct TCase
+        {
+            const char *What;
+            std::function<QWidget *(TfrmTileDataEditor *)> Focus;
+            Qt::Key Key;
+            bool Stored;
+        };
+        const TCase cases[] = {
+            {"Return in the name", [](TfrmTileDataEditor *e) { return e->edTileName; }, Qt::Key_Return, true},
+            {"Enter in a number just typed", [](TfrmTileDataEditor *e) { return e->edWeight; }, Qt::Key_Enter, true},
+            {"Return on a flag box", [](TfrmTileDataEditor *e) { return e->FlagBoxes[7]; }, Qt::Key_Return, true},
+            {"Escape in the name", [](TfrmTileDataEditor *e) { return e->edTileName; }, Qt::Key_Escape, false},
+            {"Escape on a flag box", [](TfrmTileDataEditor *e) { return e->FlagBoxes[7]; }, Qt::Key_Escape, false},
+            {"Return on a focused Cancel", [](TfrmTileDataEditor *e) { return e->btnCancel; }, Qt::Key_Return, false},
+        };
+        for (const TCase &c : cases) {
+            TRun run;
+            QPointer<TfrmTileDataEditor> editor = openFromTree(0x4010);
+            QVERIFY(editor);
+            const QByteArray before = readFile(run.TileDataPath());
+            retype(editor->edTileName, QStringLiteral("by key"));
+            retype(editor->edWeight, QStringLiteral("77"));
+            QWidget *focus = c.Focus(editor);
+            focus->setFocus();
+            TChangeCounter changes;
+            QTest::keyClick(focus, c.Key);
+            QTRY_VERIFY2(!editor, c.What);
+            QVERIFY2(changes.Count == (c.Stored ? 1 : 0), c.What);
+            if (c.Stored) {
+                QVERIFY2(tiles()->StaticTiles(0x10)->TileName.startsWith("by key"), c.What);
+                QVERIFY2(tiles()->StaticTiles(0x10)->Weight == 77, c.What);
+            } else {
+                QVERIFY2(readFile(run.TileDataPath()) == before, c.What);
+            }
+        }
+    }
+
     void okAfterReloadReportsAndKeepsTheEditor()
     {
         TRun run;

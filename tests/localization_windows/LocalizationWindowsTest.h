@@ -32,8 +32,9 @@ public:
                 Messages.append({kind, buttons, text});
                 return MessageAnswers.isEmpty() ? Windowing::TMessageResult::Ok : MessageAnswers.takeFirst();
             });
-        Windowing::SetFileDialogHandler([this](Windowing::TFileDialogKind, const QString &, const QString &filter, const QString &) {
+        Windowing::SetFileDialogHandler([this](Windowing::TFileDialogKind, const QString &, const QString &filter, const QString &initial) {
             Filters.append(filter);
+            Initials.append(initial);
             return Files.isEmpty() ? QString() : Files.takeFirst();
         });
         Windowing::SetInputHandler([this](const QString &title, const QString &prompt, QString &value) {
@@ -63,6 +64,7 @@ public:
     QList<Windowing::TMessageResult> MessageAnswers;
     QStringList Files;
     QStringList Filters;
+    QStringList Initials;
     QStringList Inputs;
     QStringList Prompts;
 };

@@ -112,6 +112,7 @@ private slots:
         QCOMPARE(window.windowTitle(), QStringLiteral("Localization Editor - Cliloc.enu"));
         QVERIFY(window.Save1->isEnabled());
         QVERIFY(answers.Filters.at(0).contains(QStringLiteral("Localization Files (Cliloc.*)")));
+        QCOMPARE(answers.Initials.at(0), QStringLiteral("Cliloc.*"));
         QCOMPARE(shownRows(window).size(), 5);
         QCOMPARE(window.lblCount->text(), QStringLiteral("5 entries"));
 

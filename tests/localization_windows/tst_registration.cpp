@@ -47,11 +47,19 @@ private slots:
             QVERIFY(item->isEnabled());
             QVERIFY(button->isEnabled());
         }
+        frmMain->resize(1400, 870);
+        QCoreApplication::processEvents();
         frmMain->CommandAction(TWindowCommand::LocalizationEditor)->trigger();
         frmMain->findChild<QToolButton *>(QStringLiteral("btnNavLocalizationEditor"))->click();
         frmMain->CommandAction(TWindowCommand::MultimapEditor)->trigger();
         const QList<QMdiSubWindow *> children = frmMain->mdiClient->subWindowList();
         QCOMPARE(children.size(), 3);
+        // Each fully inside the visible area, one below and right of the one before.
+        const QRect area(QPoint(0, 0), frmMain->mdiClient->viewport()->size());
+        for (QMdiSubWindow *child : children)
+            QVERIFY(area.contains(child->geometry()));
+        QVERIFY(children.at(1)->pos().x() > children.at(0)->pos().x() && children.at(1)->pos().y() > children.at(0)->pos().y());
+        QCOMPARE(children.at(2)->pos() - children.at(1)->pos(), children.at(1)->pos() - children.at(0)->pos());
         QVERIFY(qobject_cast<TfrmLocalizationEditor *>(children.at(0)->widget()));
         QVERIFY(qobject_cast<TfrmLocalizationEditor *>(children.at(1)->widget()));
         auto *multimap = qobject_cast<TfrmMultimapEditor *>(children.at(2)->widget());

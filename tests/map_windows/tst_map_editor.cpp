@@ -988,11 +988,24 @@ private slots:
         QTRY_VERIFY(guard.isNull());
         QTRY_COMPARE(frmMain->mdiClient->subWindowList().size(), 0);
 
-        // Without the caller placing it, the editor becomes a child itself.
+        // Without the caller placing it, the editor becomes a child itself,
+        // filling the client area the first time.
         QPointer<TfrmMapEditor> own = new TfrmMapEditor(frmMain, f.map, f.statics, f.staIdx, f.bw, f.bh);
         QTRY_VERIFY(qobject_cast<QMdiSubWindow *>(own->parentWidget()));
         QTRY_COMPARE(frmMain->mdiClient->subWindowList().size(), 1);
-        delete own.data();
+        QWidget *frame = own->parentWidget();
+        QCOMPARE(frame->geometry(), QRect(QPoint(0, 0), frmMain->mdiClient->viewport()->size()));
+        QVERIFY(own->pbView->width() > frame->width() / 2);
+        // Closed, its size is kept for the next editor.
+        frame->resize(700, 520);
+        QVERIFY(frame->close());
+        QTRY_VERIFY(own.isNull());
+        QCOMPARE(data.DataFile->ReadInteger(QStringLiteral("frmMapEditor"), QStringLiteral("Width"), 0), 700);
+        QCOMPARE(data.DataFile->ReadInteger(QStringLiteral("frmMapEditor"), QStringLiteral("Height"), 0), 520);
+        QPointer<TfrmMapEditor> next = new TfrmMapEditor(frmMain, f.map, f.statics, f.staIdx, f.bw, f.bh);
+        QTRY_VERIFY(qobject_cast<QMdiSubWindow *>(next->parentWidget()));
+        QCOMPARE(next->parentWidget()->size(), QSize(700, 520));
+        delete next.data();
     }
 
     void cleanupTestCase()

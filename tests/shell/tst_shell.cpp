@@ -21,15 +21,20 @@
 #include "UWindowing.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLoggingCategory>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QStandardPaths>
@@ -554,6 +559,55 @@ private slots:
         QCOMPARE(frmMain->pbProgress->value(), 0);
     }
 
+    void shortIndexListsOnlyWhatItHolds()
+    {
+        ShellFixture::TClientLayout layout;
+        layout.UsedArt = {0, 1, 0x4005, 0x4010};
+        TShellRun run(layout, false);
+        // The art index ends at 0x4010, the gump index at 0x10, the texture index at 2.
+        const struct
+        {
+            const char16_t *Key;
+            int Records;
+        } cuts[] = {{u"ArtIdxMul", 0x4011}, {u"GumpIdxMul", 0x11}, {u"TexIdxMul", 3}};
+        for (const auto &cut : cuts)
+            QVERIFY(QFile::resize(run.Paths.value(QString::fromUtf16(cut.Key)), qint64(cut.Records) * 12));
+        static QStringList logged;
+        logged.clear();
+        const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &text) {
+            if (text.startsWith(QStringLiteral("loaded ")))
+                logged << text.section(QStringLiteral(", "), -1);
+        });
+        QLoggingCategory::setFilterRules(QStringLiteral("tess.shell.info=true"));
+        run.Start();
+        QLoggingCategory::setFilterRules(QString());
+        qInstallMessageHandler(previous);
+
+        const struct
+        {
+            TMulNode *Node;
+            const char *Caption;
+        } rows[] = {
+            {artNode(0x4005), "$5"},
+            {artNode(0x4010), "$10"},
+            {artNode(0x4011), "$11 (unused)"},
+            {artNode(0x7FFF), "$3FFF (unused)"},
+            {gumpNode(0x10), "$10"},
+            {gumpNode(0x11), "$11 (unused)"},
+            {child(frmMain->TexturesNode(), 2), "$2"},
+            {child(frmMain->TexturesNode(), 3), "$3 (unused)"},
+        };
+        for (const auto &row : rows) {
+            QVERIFY(row.Node);
+            QCOMPARE(row.Node->Info.Caption, QString::fromLatin1(row.Caption));
+        }
+        QCOMPARE(logged.mid(0, 3), (QStringList{QStringLiteral("4 of 32768 entries used"), QStringLiteral("2 of 65536 entries used"),
+                                                QStringLiteral("1 of 4096 entries used")}));
+        // A store past the end of the index that leaves the entry empty keeps it unused.
+        storeArt(0x4020, 0, 0);
+        QCOMPARE(artNode(0x4020)->Info.Caption, QStringLiteral("$4020 (unused)"));
+    }
+
     void captionsFollowStores()
     {
         TShellRun run;
@@ -908,6 +962,122 @@ private slots:
         // Closing the frame closes its children first.
         QVERIFY(frmMain->close());
         QTRY_COMPARE(frmMain->mdiClient->subWindowList().size(), 0);
+    }
+
+    void childWindowsOpenInsideTheAreaAndCascade()
+    {
+        TShellRun run;
+        frmMain->resize(1400, 870);
+        QCoreApplication::processEvents();
+        const QRect area(QPoint(0, 0), frmMain->mdiClient->viewport()->size());
+        QList<QMdiSubWindow *> children;
+        for (int i = 0; i < 3; ++i)
+            children << frmMain->AddChildWindow(new QWidget, {}, QSize(640, 480));
+        // One larger than the area, one that cannot shrink.
+        children << frmMain->AddChildWindow(new QWidget, {}, area.size() + QSize(300, 200));
+        auto *fixed = new QWidget;
+        fixed->setFixedSize(300, 200);
+        children << frmMain->AddChildWindow(fixed);
+        for (QMdiSubWindow *child : std::as_const(children))
+            QVERIFY2(area.contains(child->geometry()), qPrintable(QStringLiteral("%1,%2 %3x%4 in %5x%6")
+                                                                      .arg(child->x())
+                                                                      .arg(child->y())
+                                                                      .arg(child->width())
+                                                                      .arg(child->height())
+                                                                      .arg(area.width())
+                                                                      .arg(area.height())));
+        const QPoint step = children[1]->pos() - children[0]->pos();
+        QVERIFY(step.x() > 0 && step.x() == step.y());
+        QCOMPARE(children[2]->pos() - children[1]->pos(), step);
+        QCOMPARE(children[3]->size(), area.size());
+        QCOMPARE(children[4]->pos(), children[3]->pos() + step);
+
+        // A window that closes itself takes its frame along.
+        QPointer<QMdiSubWindow> frame = children[0];
+        frame->widget()->close();
+        QTRY_VERIFY(frame.isNull());
+        QCOMPARE(frmMain->mdiClient->subWindowList().size(), 4);
+    }
+
+    void childWindowKeys()
+    {
+        TShellRun run;
+        QVERIFY(QTest::qWaitForWindowActive(frmMain));
+        QList<QMdiSubWindow *> children;
+        for (int i = 0; i < 3; ++i) {
+            auto *edit = new QLineEdit;
+            edit->setObjectName(QStringLiteral("child%1").arg(i));
+            children << frmMain->AddChildWindow(edit, {}, QSize(200, 100));
+        }
+        QMdiArea *area = frmMain->mdiClient;
+        area->setActiveSubWindow(children[0]);
+        const auto press = [](QKeyCombination key) { QTest::keyClick(QApplication::focusWidget(), key.key(), key.keyboardModifiers()); };
+        press(Qt::CTRL | Qt::Key_Tab);
+        QCOMPARE(area->activeSubWindow(), children[1]);
+        QCOMPARE(QApplication::focusWidget(), children[1]->widget());
+        press(Qt::CTRL | Qt::Key_Tab);
+        QCOMPARE(area->activeSubWindow(), children[2]);
+        // X11 reports Shift+Tab as Backtab; either way it goes back.
+        press(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab);
+        QCOMPARE(area->activeSubWindow(), children[1]);
+        press(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab);
+        QCOMPARE(area->activeSubWindow(), children[0]);
+        QPointer<QMdiSubWindow> closed = children[0];
+        press(Qt::CTRL | Qt::Key_F4);
+        QTRY_VERIFY(closed.isNull());
+        QCOMPARE(area->subWindowList().size(), 2);
+        // From the frame's own controls too.
+        frmMain->vstMuls->setFocus();
+        press(Qt::CTRL | Qt::Key_F4);
+        QTRY_COMPARE(area->subWindowList().size(), 1);
+    }
+
+    void fileDialogsStartInTheClientOrTheLastFolder()
+    {
+        TShellRun run;
+        QStringList started;
+        QString answer;
+        const TFileDialogHandler previous =
+            SetFileDialogHandler([&](TFileDialogKind, const QString &, const QString &, const QString &initial) {
+                started << initial;
+                return answer;
+            });
+        auto restore = qScopeGuard([previous] { SetFileDialogHandler(previous); });
+        const QDir client(run.Dir.path());
+        QTemporaryDir other;
+        const QDir elsewhere(other.path());
+
+        // Never used: the client's folder, with the name the dialog proposes.
+        OpenFileName(nullptr, u"t"_qs, u"f"_qs, u"*.mul"_qs, TFileFolder::Verdata);
+        QCOMPARE(started.takeLast(), client.filePath(u"*.mul"_qs));
+        SaveFileName(nullptr, u"t"_qs, u"f"_qs, {}, TFileFolder::Pictures);
+        QCOMPARE(QDir(started.takeLast()), client);
+        // The folder of a chosen file is where that kind starts next, also in a later run.
+        answer = elsewhere.filePath(u"patch.mul"_qs);
+        QCOMPARE(OpenFileName(nullptr, u"t"_qs, u"f"_qs, u"*.mul"_qs, TFileFolder::Verdata), answer);
+        started.clear();
+        answer.clear();
+        OpenFileName(nullptr, u"t"_qs, u"f"_qs, u"*.mul"_qs, TFileFolder::Verdata);
+        QCOMPARE(started.takeLast(), elsewhere.filePath(u"*.mul"_qs));
+        QCOMPARE(run.Data->DataFile->ReadString(u"Folders"_qs, u"Verdata"_qs), elsewhere.path());
+        OpenFileName(nullptr, u"t"_qs, u"f"_qs, u"*.bmp"_qs, TFileFolder::Pictures);
+        QCOMPARE(started.takeLast(), client.filePath(u"*.bmp"_qs));
+        // A chosen folder counts as it is.
+        answer = elsewhere.path();
+        FolderName(nullptr, u"t"_qs, {}, TFileFolder::Maps);
+        answer.clear();
+        OpenFileName(nullptr, u"t"_qs, u"f"_qs, u"map0.mul"_qs, TFileFolder::Maps);
+        QCOMPARE(started.takeLast(), elsewhere.filePath(u"map0.mul"_qs));
+        // A full path stays; without a kind nothing changes.
+        const QString full = elsewhere.filePath(u"sub/verdata.mul"_qs);
+        OpenFileName(nullptr, u"t"_qs, u"f"_qs, full, TFileFolder::Verdata);
+        QCOMPARE(started.takeLast(), full);
+        OpenFileName(nullptr, u"t"_qs, u"f"_qs, u"*.mul"_qs);
+        QCOMPARE(started.takeLast(), u"*.mul"_qs);
+        // A remembered folder that is gone falls back to the client's.
+        run.Data->DataFile->WriteString(u"Folders"_qs, u"Verdata"_qs, elsewhere.filePath(u"gone"_qs));
+        OpenFileName(nullptr, u"t"_qs, u"f"_qs, u"*.mul"_qs, TFileFolder::Verdata);
+        QCOMPARE(started.takeLast(), client.filePath(u"*.mul"_qs));
     }
 
     void layoutRoundTrip()

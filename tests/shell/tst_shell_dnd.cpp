@@ -10,11 +10,16 @@
 
 #include <QApplication>
 #include <QDragEnterEvent>
+#include <QGuiApplication>
+#include <QMdiSubWindow>
 #include <QMouseEvent>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <xcb/xcb.h>
 
 namespace {
 
@@ -112,6 +117,49 @@ private slots:
         QVERIFY(target.Entered > 0);
         QCOMPARE(target.DroppedType, 4);
         QVERIFY(target.HadBlock);
+    }
+
+    // What the window system shows as the frame's title, not what Qt was told.
+    void maximisedChildNamesTheProgramOnce()
+    {
+        QTemporaryDir dir;
+        const QString settingsPath = dir.filePath(QStringLiteral("t.dat"));
+        {
+            TDataFile settings(settingsPath);
+            ShellFixture::WritePaths(settings, ShellFixture::WriteClient(dir.path()));
+        }
+        TdmMain data(settingsPath, {});
+        data.CreateForms();
+        QVERIFY(QTest::qWaitForWindowExposed(frmMain));
+        QCOMPARE(shownTitle(frmMain), QStringLiteral("UO Tessarine"));
+        auto *child = new QWidget;
+        child->setWindowTitle(QStringLiteral("Map Editor - map2.mul"));
+        frmMain->AddChildWindow(child)->showMaximized();
+        QTRY_COMPARE(frmMain->windowTitle(), QStringLiteral("UO Tessarine - [Map Editor - map2.mul]"));
+        QTRY_COMPARE(shownTitle(frmMain), QStringLiteral("UO Tessarine - [Map Editor - map2.mul]"));
+    }
+
+private:
+    static QString shownTitle(QWidget *window)
+    {
+        auto *x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+        if (!x11)
+            return QStringLiteral("(not on X11)");
+        xcb_connection_t *c = x11->connection();
+        const auto atom = [c](const char *name) {
+            xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, quint16(strlen(name)), name), nullptr);
+            const xcb_atom_t a = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+            free(reply);
+            return a;
+        };
+        const xcb_atom_t name = atom("_NET_WM_NAME"), utf8 = atom("UTF8_STRING");
+        xcb_get_property_reply_t *reply =
+            xcb_get_property_reply(c, xcb_get_property(c, 0, xcb_window_t(window->winId()), name, utf8, 0, 1024), nullptr);
+        QString title;
+        if (reply)
+            title = QString::fromUtf8(static_cast<const char *>(xcb_get_property_value(reply)), xcb_get_property_value_length(reply));
+        free(reply);
+        return title;
     }
 };
 

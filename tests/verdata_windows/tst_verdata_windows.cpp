@@ -241,7 +241,8 @@ private slots:
         answers.Files.push_back(saved + QStringLiteral(".mul"));
         loaded->Load1Click();
         QCOMPARE(answers.Dialogs.constLast().Kind, Windowing::TFileDialogKind::Open);
-        QCOMPARE(answers.Dialogs.constLast().Initial, QStringLiteral("*.mul"));
+        // It starts where the list was just saved.
+        QCOMPARE(answers.Dialogs.constLast().Initial, QFileInfo(saved).dir().filePath(QStringLiteral("*.mul")));
         QCOMPARE(loaded->lbContent->count(), 6);
         QCOMPARE(loaded->lbContent->item(4)->text(), QStringLiteral("LandTileData: $3 "));
         QCOMPARE(loaded->lbContent->item(0)->text(), editor->lbContent->item(0)->text());
@@ -429,7 +430,8 @@ private slots:
         answers.Files.push_back(program);
         editor->ExportSFX->trigger();
         QCOMPARE(answers.Dialogs.constLast().Title, QStringLiteral("Export as Patcher"));
-        QCOMPARE(answers.Dialogs.constLast().Initial, QStringLiteral("Patcher.exe"));
+        QCOMPARE(QFileInfo(answers.Dialogs.constLast().Initial).fileName(), QStringLiteral("Patcher.exe"));
+        QVERIFY(QFileInfo(answers.Dialogs.constLast().Initial).isAbsolute());
         QCOMPARE(answers.Dialogs.constLast().Filter, QStringLiteral("Executable (*.exe)"));
         QVERIFY(answers.Messages.isEmpty());
         QVERIFY(QFileInfo(program).isExecutable());
@@ -539,7 +541,9 @@ private slots:
         window->btnTarget->click();
         window->btnVerdata->click();
         QCOMPARE(answers.Dialogs[0].Filter, QStringLiteral("Statics (statics0.mul)"));
-        QCOMPARE(answers.Dialogs[0].Initial, QStringLiteral("statics0.mul"));
+        // First in the client's folder, then where the original was found.
+        QCOMPARE(answers.Dialogs[0].Initial, QDir(m_client).filePath(QStringLiteral("statics0.mul")));
+        QCOMPARE(answers.Dialogs[1].Initial, QFileInfo(original).dir().filePath(QStringLiteral("statics0.mul")));
         QCOMPARE(answers.Dialogs[2].Kind, Windowing::TFileDialogKind::Save);
         QCOMPARE(window->edSource->text(), original);
         QCOMPARE(window->edTarget->text(), modified);
@@ -603,6 +607,8 @@ private slots:
         QCOMPARE(answers.Messages[0].Kind, TMessageKind::Information);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(window.isNull());
+        // No empty frame stays behind.
+        QTRY_VERIFY(frmMain->mdiClient->subWindowList().isEmpty());
 
         // The payload reads back through the library at the offset in the trailer.
         const QString written = program + QStringLiteral(".exe");
@@ -627,6 +633,7 @@ private slots:
         QVERIFY(!QFile::exists(m_work.filePath(QStringLiteral("bogus.exe"))));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(window.isNull());
+        QTRY_VERIFY(frmMain->mdiClient->subWindowList().isEmpty());
     }
 
     void createPatcherWarnsOfAContainerClient()

@@ -59,18 +59,19 @@ void TfrmSkerrow::createGui()
 
 void TfrmSkerrow::edSourceButtonClick()
 {
-    const QString path =
-        Windowing::OpenFileName(this, QStringLiteral("Select Verdata"), QStringLiteral("Verdata (*.mul)"), edSource->text());
+    const QString path = Windowing::OpenFileName(this, QStringLiteral("Select Verdata"), QStringLiteral("Verdata (*.mul)"),
+                                                 edSource->text(), Windowing::TFileFolder::Verdata);
     if (!path.isEmpty())
         edSource->setText(path);
 }
 
 void TfrmSkerrow::edTargetButtonClick()
 {
-    const QString path = CompletedSaveName(
-        this,
-        Windowing::SaveFileName(this, QStringLiteral("Choose destination file"), QStringLiteral("Executable (*.exe)"), edTarget->text()),
-        QStringLiteral("exe"));
+    const QString path =
+        CompletedSaveName(this,
+                          Windowing::SaveFileName(this, QStringLiteral("Choose destination file"), QStringLiteral("Executable (*.exe)"),
+                                                  edTarget->text(), Windowing::TFileFolder::Patchers),
+                          QStringLiteral("exe"));
     if (!path.isEmpty())
         edTarget->setText(path);
 }

@@ -60,7 +60,8 @@ void TfrmStaticsToVerdata::createGui()
 
 void TfrmStaticsToVerdata::chooseStatics(QLineEdit *box, const QString &title)
 {
-    const QString path = Windowing::OpenFileName(this, title, QStringLiteral("Statics (statics0.mul)"), QStringLiteral("statics0.mul"));
+    const QString path = Windowing::OpenFileName(this, title, QStringLiteral("Statics (statics0.mul)"), QStringLiteral("statics0.mul"),
+                                                 Windowing::TFileFolder::Maps);
     if (!path.isEmpty())
         box->setText(path);
 }
@@ -77,9 +78,10 @@ void TfrmStaticsToVerdata::btnTargetClick()
 
 void TfrmStaticsToVerdata::btnVerdataClick()
 {
-    const QString path = CompletedSaveName(
-        this, Windowing::SaveFileName(this, QStringLiteral("Verdata"), QStringLiteral("Verdata (*.mul)"), QStringLiteral("*.mul")),
-        QStringLiteral("mul"));
+    const QString path = CompletedSaveName(this,
+                                           Windowing::SaveFileName(this, QStringLiteral("Verdata"), QStringLiteral("Verdata (*.mul)"),
+                                                                   QStringLiteral("*.mul"), Windowing::TFileFolder::Verdata),
+                                           QStringLiteral("mul"));
     if (!path.isEmpty())
         edVerdata->setText(path);
 }

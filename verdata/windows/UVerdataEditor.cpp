@@ -200,7 +200,8 @@ void TfrmVerdataEditor::Load1Click()
 {
     if (!confirmDiscard(QStringLiteral("The verdata list has unsaved changes. Save them before loading another file?")))
         return;
-    const QString path = Windowing::OpenFileName(this, QStringLiteral("Load"), mulFilter(), QStringLiteral("*.mul"));
+    const QString path =
+        Windowing::OpenFileName(this, QStringLiteral("Load"), mulFilter(), QStringLiteral("*.mul"), Windowing::TFileFolder::Verdata);
     if (path.isEmpty())
         return;
     int unknown = 0;
@@ -231,8 +232,9 @@ void TfrmVerdataEditor::Load1Click()
 
 bool TfrmVerdataEditor::Save1Click()
 {
-    const QString path =
-        CompletedSaveName(this, Windowing::SaveFileName(this, QStringLiteral("Save"), mulFilter(), m_lastPath), QStringLiteral("mul"));
+    const QString path = CompletedSaveName(
+        this, Windowing::SaveFileName(this, QStringLiteral("Save"), mulFilter(), m_lastPath, Windowing::TFileFolder::Verdata),
+        QStringLiteral("mul"));
     if (path.isEmpty())
         return false;
     const bool saved = Attempt(this, [&] { m_list->Save(path, MainProgress()); });
@@ -246,10 +248,11 @@ bool TfrmVerdataEditor::Save1Click()
 
 void TfrmVerdataEditor::ExportSFXClick()
 {
-    const QString path = CompletedSaveName(this,
-                                           Windowing::SaveFileName(this, QStringLiteral("Export as Patcher"),
-                                                                   QStringLiteral("Executable (*.exe)"), QStringLiteral("Patcher.exe")),
-                                           QStringLiteral("exe"));
+    const QString path =
+        CompletedSaveName(this,
+                          Windowing::SaveFileName(this, QStringLiteral("Export as Patcher"), QStringLiteral("Executable (*.exe)"),
+                                                  QStringLiteral("Patcher.exe"), Windowing::TFileFolder::Patchers),
+                          QStringLiteral("exe"));
     if (path.isEmpty() || !ConfirmPatcherForEditorClient(this))
         return;
     Attempt(this, [&] { m_list->ExportPatchProgram(path, MainProgress()); });

@@ -115,8 +115,9 @@ QStringList TfrmVerdataMerge::SourceFiles() const
 
 void TfrmVerdataMerge::btnLoadClick()
 {
-    const QStringList chosen = Windowing::OpenFileNames(this, QStringLiteral("Select the source verdata file(s)"),
-                                                        QStringLiteral("Verdata (*.mul)"), QStringLiteral("*.mul"));
+    const QStringList chosen =
+        Windowing::OpenFileNames(this, QStringLiteral("Select the source verdata file(s)"), QStringLiteral("Verdata (*.mul)"),
+                                 QStringLiteral("*.mul"), Windowing::TFileFolder::Verdata);
     lbSourceFiles->addItems(chosen);
 }
 
@@ -150,9 +151,10 @@ void TfrmVerdataMerge::btnMoveDownClick()
 
 void TfrmVerdataMerge::edTargetFileButtonClick()
 {
-    const QString path = CompletedSaveName(
-        this, Windowing::SaveFileName(this, QStringLiteral("Target file"), QStringLiteral("Verdata (*.mul)"), edTargetFile->text()),
-        QStringLiteral("mul"));
+    const QString path = CompletedSaveName(this,
+                                           Windowing::SaveFileName(this, QStringLiteral("Target file"), QStringLiteral("Verdata (*.mul)"),
+                                                                   edTargetFile->text(), Windowing::TFileFolder::Verdata),
+                                           QStringLiteral("mul"));
     if (!path.isEmpty())
         edTargetFile->setText(path);
 }

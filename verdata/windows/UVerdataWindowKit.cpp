@@ -51,13 +51,7 @@ QMdiSubWindow *ShowWindow(TfrmMain *owner, QWidget *window, Qt::WindowFlags flag
         window->show();
         return nullptr;
     }
-    QMdiSubWindow *sub = owner->AddChildWindow(window);
-    if (flags) {
-        sub->setWindowFlags(flags);
-        sub->adjustSize();
-        sub->show();
-    }
-    return sub;
+    return owner->AddChildWindow(window, flags);
 }
 
 QString CompletedSaveName(QWidget *parent, const QString &chosen, const QString &suffix)

@@ -23,8 +23,10 @@ TfrmVerdataEditor *OpenVerdataEditor(TfrmMain *owner)
 {
     auto *window = new TfrmVerdataEditor;
     // Room for a screenful of lines; the frame would otherwise take the list's small size hint.
-    if (QMdiSubWindow *frame = VerdataWindowKit::ShowWindow(owner, window))
-        frame->resize(320, 420);
+    if (owner)
+        owner->AddChildWindow(window, {}, QSize(320, 420));
+    else
+        VerdataWindowKit::ShowWindow(owner, window);
     return window;
 }
 
