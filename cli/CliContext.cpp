@@ -1,12 +1,15 @@
 // Argument helpers and output of tessarine-cli.
 #include "CliContext.h"
+#include "UMulError.h"
 #include "UPaths.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 QString CliContext::arg(int i) const
@@ -159,4 +162,99 @@ CliQuietStderr::~CliQuietStderr()
     std::fflush(stderr);
     ::dup2(m_saved, STDERR_FILENO);
     ::close(m_saved);
+}
+
+namespace {
+
+// The client files a command may read: those named by --set, and the usual
+// names (the containers included) in the --client folder.
+QStringList clientFiles(const CliContext &ctx)
+{
+    QStringList files = ctx.explicitFiles.values();
+    if (!ctx.clientDir.isEmpty()) {
+        for (const TPathSetting &p : PathSettings)
+            files << CliContext::findCaseInsensitive(ctx.clientDir, QString::fromUtf16(p.Label));
+        for (const char *uop : {"artLegacyMUL.uop", "gumpartLegacyMUL.uop"})
+            files << CliContext::findCaseInsensitive(ctx.clientDir, QString::fromLatin1(uop));
+    }
+    return files;
+}
+
+// Two names of one file: the same canonical path, or the same file reached
+// through a hard link.
+bool sameFile(const QString &a, const QString &b)
+{
+    const QString ca = QFileInfo(a).canonicalFilePath();
+    if (ca.isEmpty())
+        return false;
+    if (ca == QFileInfo(b).canonicalFilePath())
+        return true;
+    struct stat sa = {}, sb = {};
+    return ::stat(QFile::encodeName(a).constData(), &sa) == 0 && ::stat(QFile::encodeName(b).constData(), &sb) == 0 &&
+           sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+// The canonical form of a path that may not exist yet: its nearest existing
+// folder canonical, the missing rest appended.
+QString canonicalOf(const QString &path)
+{
+    QString rest;
+    QFileInfo info(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
+    while (!info.exists()) {
+        rest = rest.isEmpty() ? info.fileName() : info.fileName() + u'/' + rest;
+        const QString parent = info.path();
+        if (parent == info.filePath())
+            return QDir::cleanPath(path);
+        info = QFileInfo(parent);
+    }
+    const QString base = info.canonicalFilePath();
+    return rest.isEmpty() ? base : QDir::cleanPath(base + u'/' + rest);
+}
+
+bool inside(const QString &path, const QString &folder)
+{
+    return path == folder || path.startsWith(folder.endsWith(u'/') ? folder : folder + u'/');
+}
+
+} // namespace
+
+void checkOutputs(const CliContext &ctx, const CliCommand &command)
+{
+    QStringList inputs;
+    for (int i = 0; i < ctx.argCount(); ++i)
+        if (command.inputs.contains(i) || (command.inputsFrom >= 0 && i >= command.inputsFrom))
+            inputs << ctx.positional.at(i);
+    inputs << clientFiles(ctx);
+
+    QStringList clientFolders;
+    if (ctx.readOnly) {
+        if (!ctx.clientDir.isEmpty())
+            clientFolders << canonicalOf(ctx.clientDir);
+        for (const QString &file : ctx.explicitFiles)
+            clientFolders << canonicalOf(QFileInfo(file).absolutePath());
+    }
+
+    QStringList written;
+    for (int i : command.outputs) {
+        if (i >= ctx.argCount() || ctx.positional.at(i) == QStringLiteral("-"))
+            continue;
+        const QString out = ctx.positional.at(i);
+        // Two outputs of one name: the second would replace the first.
+        const QString canonical = canonicalOf(out);
+        if (written.contains(canonical))
+            throw EMulError(QStringLiteral("\"%1\" is named for two outputs of \"%2\"; nothing was written").arg(out, command.words));
+        written << canonical;
+        if (!command.outputIsFolder)
+            for (const QString &in : inputs)
+                if (in != QStringLiteral("-") && sameFile(out, in))
+                    throw EMulError(
+                        QStringLiteral("\"%1\" is also an input of \"%2\" (%3); write the output to another file; nothing was written")
+                            .arg(out, command.words, in));
+        const QString where = canonicalOf(command.outputIsFolder ? out : QFileInfo(out).absolutePath());
+        for (const QString &folder : clientFolders)
+            if (inside(where, folder))
+                throw EMulError(
+                    QStringLiteral("\"%1\" lies in the client folder \"%2\", which --readonly keeps unchanged; nothing was written")
+                        .arg(out, folder));
+    }
 }

@@ -89,10 +89,36 @@ struct CliCommand
     QString help;             // one line
     QStringList valueOptions; // options taking a value, e.g. "--extra"
     QStringList flagOptions;  // options without a value, e.g. "--flat"
-    bool writes = false;      // refused under --readonly
+    bool writes = false;      // changes the files it is given; refused under --readonly
     std::function<int(CliContext &)> run;
-    QStringList fields; // order of the fields of printed objects
+    QStringList fields = {}; // order of the fields of printed objects
+    // Positional arguments naming what the command writes (files it writes
+    // whole, or folders it writes into) and the files it reads; from
+    // inputsFrom on, every remaining argument is a file read. "-" names none.
+    QList<int> outputs = {};
+    bool outputIsFolder = false;
+    QList<int> inputs = {};
+    int inputsFrom = -1;
+
+    CliCommand &writing(QList<int> out, QList<int> in = {}, int inFrom = -1)
+    {
+        outputs = std::move(out);
+        inputs = std::move(in);
+        inputsFrom = inFrom;
+        return *this;
+    }
+    CliCommand &writingFolder(int folder)
+    {
+        outputs = {folder};
+        outputIsFolder = true;
+        return *this;
+    }
 };
+
+// Refuses (exit 2, before anything is written) an output that is one of the
+// command's inputs or one of the client files (the same file under another
+// name included), and under --readonly an output inside the client folder.
+void checkOutputs(const CliContext &ctx, const CliCommand &command);
 
 using CliCommandList = QList<CliCommand>;
 

@@ -39,16 +39,17 @@ void registerDemoCommands(CliCommandList &commands)
                                 QStringLiteral("static_tiles"), QStringLiteral("gumps"),           QStringLiteral("textures"),
                                 QStringLiteral("hues"),         QStringLiteral("map_width"),       QStringLiteral("map_height"),
                                 QStringLiteral("map_statics"),  QStringLiteral("verdata_entries"), QStringLiteral("cliloc_entries")};
-    commands << CliCommand{
-        QStringLiteral("demo"),
-        QStringLiteral("DIR [--layout classic|wide] [--uop]"),
-        QStringLiteral("writes a small synthetic client directory (client files, a 512 x 512 facet, verdata, localization, "
-                       "multimap) into DIR; the same bytes every time. --layout wide imitates a newer client: tile data with "
-                       "64-bit flags and 0x10000 static items, 0x14000 art entries, radar colours to match; --uop puts art, gumps "
-                       "and the map into UOP containers instead of index/data pairs"),
-        {QStringLiteral("--layout")},
-        {QStringLiteral("--uop")},
-        true,
-        demo,
-        fields};
+    commands << CliCommand{QStringLiteral("demo"),
+                           QStringLiteral("DIR [--layout classic|wide] [--uop]"),
+                           QStringLiteral(
+                               "writes a small synthetic client directory (client files, a 512 x 512 facet, verdata, localization, "
+                               "multimap) into DIR; the same bytes every time. --layout wide imitates a newer client: tile data with "
+                               "64-bit flags and 0x10000 static items, 0x14000 art entries, radar colours to match; --uop puts art, gumps "
+                               "and the map into UOP containers instead of index/data pairs"),
+                           {QStringLiteral("--layout")},
+                           {QStringLiteral("--uop")},
+                           false,
+                           demo,
+                           fields}
+                    .writingFolder(0);
 }

@@ -67,6 +67,7 @@ CliCommand exportAllCommand(const char *words, const char *kind, std::function<i
     c.valueOptions = {QStringLiteral("--format"), QStringLiteral("--ids")};
     c.run = std::move(run);
     c.fields = {QStringLiteral("written")};
+    c.writingFolder(0);
     return c;
 }
 

@@ -3,12 +3,12 @@
 #include "ULocalization.h"
 #include "UMulError.h"
 #include "UMultiMap.h"
+#include "UPictureExport.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QJsonDocument>
-#include <QSaveFile>
 #include <cmath>
 #include <limits>
 
@@ -102,9 +102,7 @@ int multimapToBmp(CliContext &ctx)
     const QImage &picture = map.bitmap();
     if (picture.isNull())
         throw EMulError(QStringLiteral("%1: the picture is empty; a picture file needs at least one pixel").arg(ctx.arg(0)));
-    QSaveFile out(ctx.arg(1));
-    if (!out.open(QIODevice::WriteOnly) || !picture.save(&out, format.constData()) || !out.commit())
-        throw EMulError(QStringLiteral("Cannot write file \"%1\": %2").arg(ctx.arg(1), out.errorString()));
+    PictureExport::WriteImage(picture, ctx.arg(1), QString::fromLatin1(format).toLower());
     return 0;
 }
 
@@ -143,9 +141,10 @@ void registerLocalizationCommands(CliCommandList &commands)
                            QStringLiteral("writes a localization file from such a list, in list order (\"flag\" may be left out: 0)"),
                            {},
                            {},
-                           true,
+                           false,
                            clilocBuild,
                            fields}
+                    .writing({1}, {0})
              << CliCommand{QStringLiteral("multimap to-bmp"),
                            QStringLiteral("IN OUT"),
                            QStringLiteral("writes the multimap picture as a 1-bit bitmap (black = set), BMP or PNG by OUT's extension"),
@@ -154,12 +153,14 @@ void registerLocalizationCommands(CliCommandList &commands)
                            false,
                            multimapToBmp,
                            fields}
+                    .writing({1}, {0})
              << CliCommand{QStringLiteral("multimap from-bmp"),
                            QStringLiteral("IN OUT"),
                            QStringLiteral("writes a multimap file from any picture; every pixel that is not pure white counts as set"),
                            {},
                            {},
-                           true,
+                           false,
                            multimapFromBmp,
-                           fields};
+                           fields}
+                    .writing({1}, {0});
 }

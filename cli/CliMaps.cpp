@@ -10,6 +10,7 @@
 #include "UMapCells.h"
 #include "UMapFileCheck.h"
 #include "UMulError.h"
+#include "UPictureExport.h"
 #include "URadarProvider.h"
 #include "UStaticsDefrag.h"
 #include "UStream.h"
@@ -17,8 +18,6 @@
 
 #include <QFileInfo>
 #include <QImage>
-#include <QImageWriter>
-#include <QSaveFile>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -264,9 +263,7 @@ int mapRadar(CliContext &ctx)
     const QByteArray format = QFileInfo(out).suffix().toLower().toLatin1();
     if (format != "bmp" && format != "png")
         throw CliUsageError(QStringLiteral("%1: the picture must be a .bmp or .png file").arg(out));
-    QSaveFile file(out);
-    if (!file.open(QIODevice::WriteOnly) || !image.convertToFormat(QImage::Format_RGB888).save(&file, format.constData()) || !file.commit())
-        throw EMulError(QStringLiteral("Cannot write file \"%1\": %2").arg(out, file.errorString()));
+    PictureExport::WriteImage(image.convertToFormat(QImage::Format_RGB888), out, QString::fromLatin1(format));
     return 0;
 }
 
@@ -284,9 +281,10 @@ void registerMapCommands(CliCommandList &commands)
                            QStringLiteral("writes mapN.mul, staticsN.mul (empty) and staidxN.mul as the map generator does"),
                            size + QStringList{QStringLiteral("--suffix"), QStringLiteral("--heightmap"), QStringLiteral("--offset")},
                            {},
-                           true,
+                           false,
                            mapGenerate,
                            fields}
+                    .writingFolder(0)
              << CliCommand{QStringLiteral("map cells"),
                            QStringLiteral("MAP X Y [X2 Y2] [--width W --height H]"),
                            QStringLiteral("prints the land cells of a rectangle, rows top to bottom"),
@@ -326,5 +324,6 @@ void registerMapCommands(CliCommandList &commands)
                            {QStringLiteral("--no-statics"), QStringLiteral("--no-map")},
                            false,
                            mapRadar,
-                           fields};
+                           fields}
+                    .writing({4}, {0, 1, 2, 3});
 }

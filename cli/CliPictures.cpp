@@ -6,6 +6,7 @@
 #include "UGumpProvider.h"
 #include "UHueProvider.h"
 #include "UMulError.h"
+#include "UPictureExport.h"
 #include "URadarProvider.h"
 #include "UTexmapProvider.h"
 #include "UTileDataProvider.h"
@@ -14,8 +15,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
-#include <QImageWriter>
-#include <QSaveFile>
 #include <QtEndian>
 #include <limits>
 #include <memory>
@@ -98,11 +97,7 @@ QJsonObject exportPicture(const QImage &graphic, int id, const QString &path)
     const QByteArray format = pictureFormat(path);
     if (graphic.isNull())
         throw EMulError(QStringLiteral("entry %1 has an empty picture; nothing to export").arg(id));
-    QSaveFile out(path);
-    QImageWriter writer(&out, format);
-    if (!out.open(QIODevice::WriteOnly) || !writer.write(GraphicHelper::ToRGB888(graphic)) || !out.commit())
-        throw EMulError(QStringLiteral("Cannot write picture \"%1\": %2")
-                            .arg(path, writer.error() != QImageWriter::UnknownError ? writer.errorString() : out.errorString()));
+    PictureExport::WritePicture(graphic, path, QString::fromLatin1(format));
     return QJsonObject{
         {QStringLiteral("id"), id}, {QStringLiteral("width"), graphic.width()}, {QStringLiteral("height"), graphic.height()}};
 }
@@ -504,12 +499,14 @@ void registerPictureCommands(CliCommandList &commands)
              << command("art export", "ID OUT [--flat] [--hue N [--partial]] [--background RRGGBB]",
                         "writes art ID as a 24-bit BMP or PNG (N counts hues from 1; 0 is none)", false, artExport, kExportFields,
                         {QStringLiteral("--hue"), QStringLiteral("--background")}, {QStringLiteral("--flat"), QStringLiteral("--partial")})
+                    .writing({1})
              << command("art import", "ID IN", "replaces the picture of art ID (land art must be 44x44)", true, artImport, kRecordFields)
              << command("art clear", "ID", "marks art ID unused", true, artClear, kRecordFields)
              << command("gump list", "", "prints the used gump IDs", false, [](CliContext &c) { return listSet(c, kGump); })
              << command(
                     "gump export", "ID OUT", "writes gump ID as a 24-bit BMP or PNG", false,
                     [](CliContext &c) { return pictureExport<TGumpProvider, TGump>(c, kGump); }, kExportFields)
+                    .writing({1})
              << command("gump import", "ID IN", "replaces the picture of gump ID; the index keeps its size", true, gumpImport,
                         kRecordFields)
              << command(
@@ -523,6 +520,7 @@ void registerPictureCommands(CliCommandList &commands)
              << command(
                     "texture export", "ID OUT", "writes texture ID as a 24-bit BMP or PNG", false,
                     [](CliContext &c) { return pictureExport<TTexmapProvider, TTexture>(c, kTexture); }, kExportFields)
+                    .writing({1})
              << command("texture import", "ID IN", "replaces the picture of texture ID (64x64 or 128x128)", true, textureImport,
                         kRecordFields)
              << command(

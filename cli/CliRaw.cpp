@@ -2,9 +2,9 @@
 #include "CliContext.h"
 #include "UMulError.h"
 #include "URawProvider.h"
+#include "UWholeFile.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <limits>
 #include <memory>
 
@@ -18,9 +18,9 @@ QJsonObject recordJson(int id, const TGenericIndex &e)
                        {QStringLiteral("extra"), e.Extra}};
 }
 
-std::unique_ptr<TRawIndexedProvider> openPair(const CliContext &ctx, const QString &idx, const QString &data)
+std::unique_ptr<TRawIndexedProvider> openPair(const CliContext &ctx, const QString &idx, const QString &data, bool write)
 {
-    return std::make_unique<TRawIndexedProvider>(data, ctx.readOnly, idx);
+    return std::make_unique<TRawIndexedProvider>(data, write ? ctx.readOnly : true, idx);
 }
 
 int entryId(const CliContext &ctx, int i)
@@ -54,16 +54,20 @@ int rawList(CliContext &ctx)
 int rawGet(CliContext &ctx)
 {
     ctx.requireArgs(4, 4);
-    auto p = openPair(ctx, ctx.arg(0), ctx.arg(1));
+    auto p = openPair(ctx, ctx.arg(0), ctx.arg(1), false);
     const int id = entryId(ctx, 2);
+    if (id >= p->IndexCount())
+        throw EMulError(QStringLiteral("%1: entry %2 is outside the index, which holds %3 records (0 to %4)")
+                            .arg(ctx.arg(0))
+                            .arg(id)
+                            .arg(p->IndexCount())
+                            .arg(p->IndexCount() - 1));
     const TGenericIndex e = p->ReadIndexEntry(id);
     if (e.Lookup == -1)
         throw EMulError(QStringLiteral("%1: entry %2 is unused").arg(ctx.arg(0)).arg(id));
     std::unique_ptr<TMulBlock> block(p->GetBlock(id));
     block->ClearEvents();
-    QSaveFile out(ctx.arg(3));
-    if (!out.open(QIODevice::WriteOnly) || out.write(static_cast<TRawBlock *>(block.get())->Bytes) < 0 || !out.commit())
-        throw EMulError(QStringLiteral("Cannot write file \"%1\": %2").arg(ctx.arg(3), out.errorString()));
+    writeWholeFile(ctx.arg(3), static_cast<TRawBlock *>(block.get())->Bytes);
     CliContext::print(recordJson(id, e));
     return 0;
 }
@@ -75,7 +79,7 @@ int rawPut(CliContext &ctx)
     if (!in.open(QIODevice::ReadOnly))
         throw EMulError(QStringLiteral("Cannot open file \"%1\": %2").arg(in.fileName(), in.errorString()));
     TRawBlock block(in.readAll());
-    auto p = openPair(ctx, ctx.arg(0), ctx.arg(1));
+    auto p = openPair(ctx, ctx.arg(0), ctx.arg(1), true);
     const int id = entryId(ctx, 2);
     block.ID = id;
     if (ctx.hasValue(QStringLiteral("--extra")))
@@ -90,7 +94,7 @@ int rawPut(CliContext &ctx)
 int rawDefrag(CliContext &ctx)
 {
     ctx.requireArgs(2, 2);
-    auto p = openPair(ctx, ctx.arg(0), ctx.arg(1));
+    auto p = openPair(ctx, ctx.arg(0), ctx.arg(1), true);
     const qint64 before = p->Data()->size();
     p->Defragment();
     CliContext::print(QJsonObject{{QStringLiteral("before"), before}, {QStringLiteral("after"), p->Data()->size()}});
@@ -119,6 +123,7 @@ void registerRawCommands(CliCommandList &commands)
                            false,
                            rawGet,
                            fields}
+                    .writing({3}, {0, 1})
              << CliCommand{QStringLiteral("raw put"),
                            QStringLiteral("IDX DATA ID IN [--extra N]"),
                            QStringLiteral(

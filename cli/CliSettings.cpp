@@ -22,6 +22,26 @@ QString kindOf(const CliContext &ctx)
     return kinds.first();
 }
 
+// Section and value names fill fields of 36 bytes; a longer one would be
+// stored cut, and looked up cut it would find another value.
+void checkNames(const CliContext &ctx)
+{
+    for (int i : {1, 2}) {
+        const QByteArray bytes = ctx.arg(i).toLocal8Bit();
+        if (bytes.size() > TDataFile::NameSize)
+            throw CliUsageError(QStringLiteral("the %1 \"%2\" is %3 bytes long; settings names hold at most %4")
+                                    .arg(i == 1 ? QStringLiteral("section") : QStringLiteral("value name"), ctx.arg(i))
+                                    .arg(bytes.size())
+                                    .arg(TDataFile::NameSize));
+    }
+}
+
+void printWarnings(TDataFile &file)
+{
+    for (const QString &w : file.TakeWarnings())
+        CliContext::warn(w);
+}
+
 // Reading must not create a settings file that is not there.
 TDataFile openExisting(const QString &path)
 {
@@ -40,6 +60,7 @@ int settingsDump(CliContext &ctx)
                                {QStringLiteral("name"), r.name},
                                {QStringLiteral("size"), r.value.size()},
                                {QStringLiteral("hex"), QString::fromLatin1(r.value.toHex())}});
+    printWarnings(file);
     CliContext::print(out);
     return 0;
 }
@@ -48,6 +69,7 @@ int settingsGet(CliContext &ctx)
 {
     ctx.requireArgs(3, 3);
     const QString kind = kindOf(ctx);
+    checkNames(ctx);
     TDataFile file = openExisting(ctx.arg(0));
     const QString section = ctx.arg(1), name = ctx.arg(2);
     if (!file.FindRecord(section, name))
@@ -68,6 +90,7 @@ int settingsGet(CliContext &ctx)
             throw EMulError(QStringLiteral("%1: value %2 in section %3 is empty, not a flag").arg(ctx.arg(0), name, section));
         CliContext::print(file.ReadBool(section, name, false));
     }
+    printWarnings(file);
     return 0;
 }
 
@@ -87,21 +110,33 @@ int settingsSet(CliContext &ctx)
     } else if (kind == QStringLiteral("--bool") && value != QStringLiteral("0") && value != QStringLiteral("1")) {
         throw CliUsageError(QStringLiteral("--bool takes 0 or 1"));
     }
-    TDataFile file(ctx.arg(0));
-    if (kind == QStringLiteral("--string"))
-        file.WriteString(section, name, value);
-    else if (kind == QStringLiteral("--int"))
-        file.WriteInteger(section, name, qint32(number));
-    else
-        file.WriteBool(section, name, value == QStringLiteral("1"));
+    checkNames(ctx);
+    // Opening creates a missing file; a failed command takes it away again.
+    const bool existed = QFileInfo::exists(ctx.arg(0));
+    try {
+        TDataFile file(ctx.arg(0));
+        if (kind == QStringLiteral("--string"))
+            file.WriteString(section, name, value);
+        else if (kind == QStringLiteral("--int"))
+            file.WriteInteger(section, name, qint32(number));
+        else
+            file.WriteBool(section, name, value == QStringLiteral("1"));
+        printWarnings(file);
+    } catch (...) {
+        if (!existed)
+            QFile::remove(ctx.arg(0));
+        throw;
+    }
     return 0;
 }
 
 int settingsDelete(CliContext &ctx)
 {
     ctx.requireArgs(3, 3);
+    checkNames(ctx);
     TDataFile file = openExisting(ctx.arg(0));
     file.DeleteKey(ctx.arg(1), ctx.arg(2));
+    printWarnings(file);
     return 0;
 }
 

@@ -130,9 +130,10 @@ void registerUopCommands(CliCommandList &commands)
                                           "container and unpacks as 0; a gump's Extra is its width and height"),
                            {QStringLiteral("--kind"), QStringLiteral("--facet"), QStringLiteral("--count")},
                            {},
-                           true,
+                           false,
                            uopUnpack,
                            entries}
+                    .writing({1, 2}, {0})
              << CliCommand{QStringLiteral("uop pack"),
                            QStringLiteral("IDX DATA UOP --kind art|gump|map [--facet N]"),
                            QStringLiteral("writes a UOP container of the used entries of an index/data pair in ID order, or of a map "
@@ -140,9 +141,10 @@ void registerUopCommands(CliCommandList &commands)
                                           "the container's name (mapNLegacyMUL.uop)"),
                            {QStringLiteral("--kind"), QStringLiteral("--facet")},
                            {},
-                           true,
+                           false,
                            uopPack,
                            entries}
+                    .writing({2}, {0, 1})
              << CliCommand{QStringLiteral("uop defrag"),
                            QStringLiteral("UOP"),
                            QStringLiteral("rewrites a container without gaps, as the editor's Defragment does: every entry keeps its "

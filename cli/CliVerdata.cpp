@@ -149,6 +149,7 @@ void registerVerdataCommands(CliCommandList &commands)
                            false,
                            verdataBuild,
                            {}}
+                    .writing({0})
              << CliCommand{QStringLiteral("verdata merge"),
                            QStringLiteral("OUT IN... [--keep-duplicates] [--no-sort]"),
                            QStringLiteral("merges verdata files top to bottom (later entries win, result sorted, unless told otherwise)"),
@@ -157,6 +158,7 @@ void registerVerdataCommands(CliCommandList &commands)
                            false,
                            verdataMerge,
                            {}}
+                    .writing({0}, {}, 1)
              << CliCommand{QStringLiteral("verdata from-statics"),
                            QStringLiteral("ORIGINAL_STATICS MODIFIED_STATICS OUT"),
                            QStringLiteral("writes the changed statics blocks as a verdata file (index files beside the statics files)"),
@@ -165,6 +167,7 @@ void registerVerdataCommands(CliCommandList &commands)
                            false,
                            verdataFromStatics,
                            {}}
+                    .writing({2}, {0, 1})
              << CliCommand{QStringLiteral("patcher create"),
                            QStringLiteral("VERDATA OUT"),
                            QStringLiteral("writes a patch program: the patch program image, the verdata block and the 4-byte trailer"),
@@ -172,5 +175,6 @@ void registerVerdataCommands(CliCommandList &commands)
                            {},
                            false,
                            patcherCreate,
-                           {}};
+                           {}}
+                    .writing({1}, {0});
 }

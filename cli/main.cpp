@@ -167,6 +167,7 @@ int main(int argc, char **argv)
         }
         if (ctx.readOnly && command->writes)
             return fail(QStringLiteral("\"%1\" would write files, but --readonly was given; nothing was written").arg(command->words), 2);
+        checkOutputs(ctx, *command);
         CliContext::fieldOrder = command->fields;
         return command->run(ctx);
     } catch (const CliUsageError &e) {

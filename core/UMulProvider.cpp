@@ -332,6 +332,7 @@ void TIndexedMulProvider::Defragment(const TMulProgressEvent &progress)
     // Plan the new layout from the in-memory index and refuse before touching
     // anything when a used record cannot be copied.
     QByteArray records = m_index->cachedBytes();
+    const QByteArray oldRecords = records;
     const int count = IndexCount();
     records.resize(qsizetype(count) * TGenericIndex::RecordSize, '\0');
     const qint64 dataSize = m_data->size();
@@ -412,7 +413,27 @@ void TIndexedMulProvider::Defragment(const TMulProgressEvent &progress)
 
     // Phase 2: point the index at the staged copies, move them down to the
     // start of the file, point the index at their final place, cut the file.
-    setLookups(staging);
+    // Only the first index write can meet a full disk (or a size limit)
+    // first: every later write lands where an earlier one already did. A
+    // table written part-way is put back and the staged copies dropped, so
+    // both files are as before.
+    try {
+        setLookups(staging);
+    } catch (...) {
+        try {
+            m_index->seek(0, TSeekOrigin::Begin);
+            m_index->writeBuffer(oldRecords.constData(), oldRecords.size());
+            if (m_index->size() != oldRecords.size())
+                m_index->setSize(oldRecords.size());
+        } catch (...) {
+            // What could not be written back was not changed either.
+        }
+        try {
+            m_data->setSize(dataSize);
+        } catch (...) {
+        }
+        throw;
+    }
     m_index->flushToDisk();
     copyWithin(*m_data, staging, 0, newSize, buffer);
     m_data->flushToDisk();

@@ -1,11 +1,11 @@
 // UOP containers: lookup3 hashing, table walking, entry reading and writing.
 #include "UUopFile.h"
+#include "UWholeFile.h"
 
 #include "UBinaryIO.h"
 #include "UMulError.h"
 #include "UStream.h"
 
-#include <QSaveFile>
 #include <algorithm>
 #include <memory>
 #include <unordered_set>
@@ -414,7 +414,5 @@ void WriteUopFile(const QString &path, const std::vector<TUopNewEntry> &entries,
         if (entries.empty())
             break;
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(out) != out.size() || !file.commit())
-        throw EMulError(QStringLiteral("Cannot write file \"%1\": %2").arg(path, file.errorString()));
+    writeWholeFile(path, out);
 }

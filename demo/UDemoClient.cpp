@@ -25,6 +25,9 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -64,6 +67,7 @@ public:
     TDemoClientSummary run();
 
 private:
+    void writeFiles();
     void pictures();
     void gumpsAndTextures();
     void tileData();
@@ -363,12 +367,59 @@ void TDemoWriter::packUop()
     }
 }
 
+// The outermost folder of `dir` that does not exist yet; empty when it exists.
+QString firstMissingFolder(const QString &dir)
+{
+    QString missing;
+    for (QDir d(QDir(dir).absolutePath()); !d.exists();) {
+        missing = d.absolutePath();
+        if (!d.cdUp())
+            break;
+    }
+    return missing;
+}
+
 TDemoClientSummary TDemoWriter::run()
 {
+    const QString madeHere = firstMissingFolder(m_dir);
     if (!QDir().mkpath(m_dir))
         throw EMulError(QStringLiteral("Cannot create the folder \"%1\"").arg(m_dir));
+    const QString target = m_dir;
     m_summary.directory = QDir(m_dir).absolutePath();
+    // A failed run leaves the folder as it found it: the files are written
+    // into a scratch folder inside it (one file system, so moving is a
+    // rename) and moved into place only when every one is complete; a
+    // folder made for the run is removed again.
+    try {
+        QTemporaryDir staging(QDir(target).filePath(QStringLiteral(".demo-XXXXXX")));
+        if (!staging.isValid())
+            throw EMulError(QStringLiteral("Cannot create a folder in \"%1\": %2").arg(target, staging.errorString()));
+        m_dir = staging.path();
+        writeFiles();
+        m_dir = target;
+        for (const QString &name : std::as_const(m_summary.files)) {
+            const QByteArray from = QFile::encodeName(QDir(staging.path()).filePath(name));
+            const QByteArray to = QFile::encodeName(path(name));
+            if (::rename(from.constData(), to.constData()) != 0)
+                throw EMulError(
+                    QStringLiteral("Cannot write file \"%1\": %2").arg(path(name), QString::fromLocal8Bit(std::strerror(errno))));
+        }
+        // The containers stand in for these; an older run's copies would
+        // make the folder look like a client holding both.
+        if (m_options.Uop)
+            for (const char *name : {"art.mul", "artidx.mul", "gumpart.mul", "gumpidx.mul", "map0.mul"})
+                QFile::remove(path(QLatin1String(name)));
+    } catch (...) {
+        m_dir = target;
+        if (!madeHere.isEmpty())
+            QDir(madeHere).removeRecursively();
+        throw;
+    }
+    return m_summary;
+}
 
+void TDemoWriter::writeFiles()
+{
     pictures();
     gumpsAndTextures();
     tileData();
@@ -400,7 +451,6 @@ TDemoClientSummary TDemoWriter::run()
     m_summary.clilocEntries = int(messages.size());
     chart.saveToFile(path(QStringLiteral("multimap.rle")));
     m_summary.files << QStringLiteral("multimap.rle");
-    return m_summary;
 }
 
 } // namespace

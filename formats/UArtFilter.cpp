@@ -3,13 +3,13 @@
 
 #include "PlatformPaths.h"
 #include "UMulError.h"
+#include "UWholeFile.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QDomDocument>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace {
 
@@ -235,8 +235,6 @@ TArtFilterCatalog::TEntry TArtFilterCatalog::EnsureDefault(const std::function<b
     if (folder.isEmpty() || !Filters().isEmpty())
         return {};
     const QString path = QDir(folder).filePath(QStringLiteral("Default.xml"));
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(TArtFilter::DefaultText(listed).toUtf8()) < 0 || !file.commit())
-        throw EMulError(QStringLiteral("%1: cannot write the default filter: %2").arg(QDir::toNativeSeparators(path), file.errorString()));
+    writeWholeFile(path, TArtFilter::DefaultText(listed).toUtf8());
     return {QStringLiteral("Default"), path};
 }

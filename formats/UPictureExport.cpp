@@ -7,11 +7,12 @@
 #include "UMulError.h"
 #include "UMulProvider.h"
 #include "UTexture.h"
+#include "UWholeFile.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
 #include <QImageWriter>
-#include <QSaveFile>
 #include <memory>
 
 namespace PictureExport {
@@ -51,14 +52,24 @@ const QImage *GraphicOf(const TMulBlock *block)
     return nullptr;
 }
 
+void WriteImage(const QImage &image, const QString &path, const QString &format)
+{
+    // Encoded in memory first: the encoder then never meets a failing
+    // device (libpng would print its own complaint and give no reason), and
+    // the file itself is written by the one path that checks every byte.
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, format.toLatin1());
+    if (!writer.write(image))
+        throw EMulError(QStringLiteral("Cannot write picture \"%1\": %2").arg(QDir::toNativeSeparators(path), writer.errorString()));
+    buffer.close();
+    writeWholeFile(path, bytes);
+}
+
 void WritePicture(const QImage &graphic, const QString &path, const QString &format)
 {
-    QSaveFile out(path);
-    QImageWriter writer(&out, format.toLatin1());
-    if (!out.open(QIODevice::WriteOnly) || !writer.write(GraphicHelper::ToRGB888(graphic)) || !out.commit())
-        throw EMulError(QStringLiteral("Cannot write picture \"%1\": %2")
-                            .arg(QDir::toNativeSeparators(path),
-                                 writer.error() != QImageWriter::UnknownError ? writer.errorString() : out.errorString()));
+    WriteImage(GraphicHelper::ToRGB888(graphic), path, format);
 }
 
 TExporter::TExporter(TIndexedMulProvider &provider, TKind kind)

@@ -23,8 +23,11 @@ QString FormatOf(const QString &path);
 // The picture of an art, gump or texture entry; null for other blocks.
 const QImage *GraphicOf(const TMulBlock *block);
 
-// Writes `graphic` as a 24-bit RGB picture in `format` ("png" or "bmp").
-// The file is replaced only when complete; EMulError naming the file otherwise.
+// Writes `image` as it is, in `format` ("png", "bmp" or another format the
+// picture writers know), through the whole-file writer: the file is replaced
+// only when complete; EMulError naming the file and the reason otherwise.
+void WriteImage(const QImage &image, const QString &path, const QString &format);
+// Writes `graphic` as a 24-bit RGB picture in `format` ("png" or "bmp"), as WriteImage does.
 void WritePicture(const QImage &graphic, const QString &path, const QString &format);
 
 // Writes one file per listed ID whose entry is used and has a picture, as

@@ -6,11 +6,11 @@
 #include "UGenericIndex.h"
 #include "UMulError.h"
 #include "UUopFile.h"
+#include "UWholeFile.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <map>
 
 namespace {
@@ -27,13 +27,6 @@ QByteArray readFile(const QString &path)
     if (!f.open(QIODevice::ReadOnly))
         throw EMulError(QStringLiteral("Cannot open file \"%1\": %2").arg(path, f.errorString()));
     return f.readAll();
-}
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
-        throw EMulError(QStringLiteral("Cannot write file \"%1\": %2").arg(path, f.errorString()));
 }
 
 int numberLimit(TUopKind kind)
@@ -192,7 +185,7 @@ int UnpackUop(const QString &uopPath, const QString &indexPath, const QString &d
             data += bytes;
             ++expected;
         }
-        writeFile(dataPath, data);
+        writeWholeFile(dataPath, data);
         return int(byNumber.size());
     }
 
@@ -225,8 +218,9 @@ int UnpackUop(const QString &uopPath, const QString &indexPath, const QString &d
         index.replace(qsizetype(number) * TGenericIndex::RecordSize, TGenericIndex::RecordSize, record);
         data += entry;
     }
-    writeFile(dataPath, data);
-    writeFile(indexPath, index);
+    // Neither file replaces its target before both are written: a failure
+    // on the index leaves no new data file behind.
+    writeWholeFiles({{dataPath, data}, {indexPath, index}});
     return int(byNumber.size());
 }
 

@@ -3,11 +3,11 @@
 
 #include "ULogCategories.h"
 #include "UMulError.h"
+#include "USaveFileStream.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QRandomGenerator>
-#include <QSaveFile>
 #include <QtEndian>
 #include <cstring>
 #include <memory>
@@ -31,18 +31,6 @@ QImage LoadHeightMap(const QString &path)
 }
 
 namespace {
-
-void openSave(QSaveFile &f)
-{
-    if (!f.open(QIODevice::WriteOnly))
-        throw EMulError(QStringLiteral("Cannot create file \"%1\": %2").arg(f.fileName(), f.errorString()));
-}
-
-void writeAll(QSaveFile &f, const char *data, qint64 size)
-{
-    if (f.write(data, size) != size)
-        throw EMulError(QStringLiteral("%1: write error: %2").arg(f.fileName(), f.errorString()));
-}
 
 } // namespace
 
@@ -73,12 +61,9 @@ TCreateMapFiles GenerateMap(const TCreateMapOptions &o, const TMapProgress &prog
 
     QRandomGenerator random(o.Seed ? *o.Seed : QRandomGenerator::global()->generate());
 
-    QSaveFile map(files.Map);
-    QSaveFile staidx(files.StaIdx);
-    QSaveFile statics(files.Statics);
-    openSave(map);
-    openSave(staidx);
-    openSave(statics);
+    TSaveFileStream map(files.Map);
+    TSaveFileStream staidx(files.StaIdx);
+    TSaveFileStream statics(files.Statics);
 
     // Blocks are numbered column by column, so writing one block column
     // after the other lays them out in block-number order. Headers, the high
@@ -112,7 +97,7 @@ TCreateMapFiles GenerateMap(const TCreateMapOptions &o, const TMapProgress &prog
             if (progress && by % 100 == 0)
                 progress(progressMax, ++progressPos);
         }
-        writeAll(map, column.constData(), column.size());
+        map.writeBuffer(column.constData(), column.size());
     }
 
     // Every block without statics: Lookup -1, Size 0, Extra 0.
@@ -120,12 +105,10 @@ TCreateMapFiles GenerateMap(const TCreateMapOptions &o, const TMapProgress &prog
     QByteArray index(qsizetype(bw) * bh * 12, Qt::Uninitialized);
     for (qsizetype i = 0; i < index.size(); i += 12)
         std::memcpy(index.data() + i, emptyEntry, 12);
-    writeAll(staidx, index.constData(), index.size());
+    staidx.writeBuffer(index.constData(), index.size());
 
     // Only now replace the old files: everything is written.
-    for (QSaveFile *f : {&statics, &staidx, &map})
-        if (!f->commit())
-            throw EMulError(QStringLiteral("Cannot write file \"%1\": %2").arg(f->fileName(), f->errorString()));
+    TSaveFileStream::CommitAll({&statics, &staidx, &map});
     qCInfo(lcMap).noquote() << QStringLiteral("generated %1, %2 and %3: %4 x %5 cells, %6 blocks, %7")
                                    .arg(files.Map, files.Statics, files.StaIdx)
                                    .arg(o.Width)

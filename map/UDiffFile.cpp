@@ -7,10 +7,10 @@
 #include "ULogCategories.h"
 #include "UMulError.h"
 #include "UStream.h"
+#include "UWholeFile.h"
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 #include <QSet>
 #include <memory>
 
@@ -192,13 +192,6 @@ void TLandscape::LoadDiff(TStream *mapList, TStream *mapData, TStream *staIdx, T
 
 namespace {
 
-void commitFile(const QString &path, const QByteArray &bytes)
-{
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
-        throw EMulError(QStringLiteral("Cannot write file \"%1\": %2").arg(path, f.errorString()));
-}
-
 // Streams that report the file's name in errors.
 class TNamedMemoryStream : public TMemoryStream
 {
@@ -235,15 +228,19 @@ void SaveDiffSet(TLandscape &landscape, const TDiffSet &set)
     TMemoryStream mapList, mapData, staIdx, staData, staList;
     landscape.SaveDiff(set.HasMap() ? &mapList : nullptr, set.HasMap() ? &mapData : nullptr, set.HasStatics() ? &staIdx : nullptr,
                        set.HasStatics() ? &staData : nullptr, set.HasStatics() ? &staList : nullptr);
+    // The files of a set are read together: none replaces its old version
+    // before all of them are written.
+    QList<std::pair<QString, QByteArray>> files;
     if (set.HasMap()) {
-        commitFile(DiffFileName(TDiffFile::MapData, set.MapDirectory, set.MapIndex), mapData.bytes());
-        commitFile(DiffFileName(TDiffFile::MapList, set.MapDirectory, set.MapIndex), mapList.bytes());
+        files.append({DiffFileName(TDiffFile::MapData, set.MapDirectory, set.MapIndex), mapData.bytes()});
+        files.append({DiffFileName(TDiffFile::MapList, set.MapDirectory, set.MapIndex), mapList.bytes()});
     }
     if (set.HasStatics()) {
-        commitFile(DiffFileName(TDiffFile::StaticsData, set.StaticsDirectory, set.StaticsIndex), staData.bytes());
-        commitFile(DiffFileName(TDiffFile::StaticsIndex, set.StaticsDirectory, set.StaticsIndex), staIdx.bytes());
-        commitFile(DiffFileName(TDiffFile::StaticsList, set.StaticsDirectory, set.StaticsIndex), staList.bytes());
+        files.append({DiffFileName(TDiffFile::StaticsData, set.StaticsDirectory, set.StaticsIndex), staData.bytes()});
+        files.append({DiffFileName(TDiffFile::StaticsIndex, set.StaticsDirectory, set.StaticsIndex), staIdx.bytes()});
+        files.append({DiffFileName(TDiffFile::StaticsList, set.StaticsDirectory, set.StaticsIndex), staList.bytes()});
     }
+    writeWholeFiles(files);
     qCInfo(lcMap).noquote() << QStringLiteral("saved diff files: map %1 (%2 bytes), statics %3 (%4 bytes)")
                                    .arg(set.HasMap() ? DiffFileName(TDiffFile::MapData, set.MapDirectory, set.MapIndex)
                                                      : QStringLiteral("none"))

@@ -94,8 +94,24 @@ void playBack(const QString &directory, const std::vector<TJournalRecord> &recor
     for (auto r = records.rbegin(); r != records.rend(); ++r) {
         TFileStream &f = file(r->name);
         if (r->type == 'B') {
+            // Only the bytes that differ are written back: a write that
+            // failed part-way (a full disk, a file size limit) changed only
+            // its first part, and writing the rest again could fail the same
+            // way although there is nothing to undo there.
+            const qint64 present = std::clamp<qint64>(f.size() - r->value, 0, r->bytes.size());
             f.seek(r->value, TSeekOrigin::Begin);
-            f.writeBytes(r->bytes);
+            const QByteArray now = f.readBytes(present);
+            qsizetype first = 0;
+            while (first < now.size() && now.at(first) == r->bytes.at(first))
+                ++first;
+            qsizetype last = r->bytes.size();
+            if (now.size() == r->bytes.size())
+                while (last > first && now.at(last - 1) == r->bytes.at(last - 1))
+                    --last;
+            if (first < last) {
+                f.seek(r->value + first, TSeekOrigin::Begin);
+                f.writeBuffer(r->bytes.constData() + first, last - first);
+            }
         } else {
             f.setSize(r->value);
         }
@@ -116,8 +132,16 @@ TPatchJournal::TPatchJournal(const QString &directory)
 {
     m_file = std::make_unique<TFileStream>(PathIn(directory), TFileStream::Mode::CreateNew);
     m_open = true;
-    m_file->writeBytes(kMagic);
-    m_file->flushToDisk();
+    try {
+        m_file->writeBytes(kMagic);
+        m_file->flushToDisk();
+    } catch (...) {
+        // Nothing was changed yet; a journal that cannot even be begun
+        // (a full disk) must not stay behind to be played back.
+        m_file.reset();
+        QFile::remove(PathIn(directory));
+        throw;
+    }
 }
 
 TPatchJournal::~TPatchJournal() = default;

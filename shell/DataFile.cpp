@@ -4,17 +4,25 @@
 #include "UBinaryIO.h"
 #include "UMulError.h"
 #include "UStream.h"
+#include "UWholeFile.h"
 
 #include <QtEndian>
 #include <cstring>
+#include <utility>
 
 namespace {
 
 // Names are stored in the local 8-bit encoding (the "ANSI" code page of this
-// system), at most 36 bytes, zero-padded.
-QByteArray encodeName(const QString &name)
+// system), at most 36 bytes, zero-padded. A longer name is refused: cut, it
+// would become another name, and reading it back by the full name would miss.
+QByteArray encodeName(const QString &name, const QString &what)
 {
-    QByteArray bytes = name.toLocal8Bit().left(TDataFile::NameSize);
+    QByteArray bytes = name.toLocal8Bit();
+    if (bytes.size() > TDataFile::NameSize)
+        throw EMulError(QStringLiteral("the %1 \"%2\" is %3 bytes long; settings names hold at most %4")
+                            .arg(what, name)
+                            .arg(bytes.size())
+                            .arg(TDataFile::NameSize));
     bytes.resize(TDataFile::NameSize, '\0');
     return bytes;
 }
@@ -23,6 +31,15 @@ QString decodeName(const char *field)
 {
     const qsizetype len = qstrnlen(field, TDataFile::NameSize);
     return QString::fromLocal8Bit(field, len);
+}
+
+QString cutShort(const QString &path, const QString &section, const QString &name, qint64 offset, qint64 claimed, qint64 present)
+{
+    return QStringLiteral("%1: the record %2/%3 at offset %4 claims %5 value bytes, but the file ends after %6")
+        .arg(path, section, name)
+        .arg(offset)
+        .arg(claimed)
+        .arg(present);
 }
 
 bool namesEqual(const QString &a, const QString &b)
@@ -43,6 +60,58 @@ TDataFile::TDataFile(const QString &path)
     : m_path(path)
     , m_file(std::make_unique<TFileStream>(path, TFileStream::Mode::CreateOrOpen))
 {
+}
+
+void TDataFile::reopen()
+{
+    // Every change replaces the file whole, here or in another running
+    // copy; the name then stands for a new file, the held stream for the old.
+    m_file = std::make_unique<TFileStream>(m_path, TFileStream::Mode::CreateOrOpen);
+}
+
+QStringList TDataFile::TakeWarnings()
+{
+    return std::exchange(m_warnings, {});
+}
+
+QByteArray TDataFile::wholeFile(const QString &section, const QString &name, qint64 *recordStart, qint64 *recordEnd)
+{
+    *recordStart = *recordEnd = -1;
+    qint32 n = 0;
+    if (FindRecord(section, name, &n)) {
+        *recordStart = m_file->position() - HeaderSize;
+        *recordEnd = m_file->position() + n;
+    }
+    m_file->seek(0, TSeekOrigin::Begin);
+    QByteArray bytes = m_file->readBytes(m_file->size());
+    // A last record that claims more bytes than the file holds would take
+    // whatever is appended behind it as its own value: it keeps the bytes
+    // it has, which is also what reading it gave.
+    qint64 at = 0;
+    while (at + HeaderSize <= bytes.size()) {
+        const qint32 size = qFromLittleEndian<qint32>(bytes.constData() + at + 76);
+        if (qFromLittleEndian<qint32>(bytes.constData() + at) != Magic || size < 0)
+            break;
+        if (at + HeaderSize + size > bytes.size()) {
+            const qint32 present = qint32(bytes.size() - at - HeaderSize);
+            m_warnings << cutShort(m_path, decodeName(bytes.constData() + at + 4), decodeName(bytes.constData() + at + 40), at, size,
+                                   present) +
+                              QStringLiteral("; it keeps those %1").arg(present);
+            qToLittleEndian<qint32>(present, bytes.data() + at + 76);
+            if (*recordEnd > bytes.size())
+                *recordEnd = bytes.size();
+            break;
+        }
+        at += HeaderSize + size;
+    }
+    // Bytes after the last whole header stay as they are: they were never a record.
+    return bytes;
+}
+
+void TDataFile::replaceFile(const QByteArray &bytes)
+{
+    writeWholeFile(m_path, bytes);
+    reopen();
 }
 
 TDataFile::~TDataFile() = default;
@@ -72,6 +141,7 @@ bool readHeader(TStream &file, THeader &header)
 
 bool TDataFile::FindRecord(const QString &section, const QString &name, qint32 *valueSize)
 {
+    reopen();
     const bool wildcard = name == QStringLiteral("$test");
     m_file->seek(0, TSeekOrigin::Begin);
     THeader header;
@@ -101,6 +171,8 @@ QByteArray TDataFile::ReadValue(const QString &section, const QString &name, boo
         return {};
     // A value cut short by the end of the file yields what is there.
     const qint64 available = std::max<qint64>(0, m_file->size() - m_file->position());
+    if (n > available)
+        m_warnings << cutShort(m_path, section, name, m_file->position() - HeaderSize, n, available);
     QByteArray value(static_cast<qsizetype>(std::min<qint64>(n, available)), Qt::Uninitialized);
     m_file->readBuffer(value.data(), value.size());
     return value;
@@ -111,6 +183,9 @@ qint32 TDataFile::ReadBuffer(const QString &section, const QString &name, void *
     qint32 n = 0;
     if (!FindRecord(section, name, &n))
         return -1;
+    const qint64 available = std::max<qint64>(0, m_file->size() - m_file->position());
+    if (n > available)
+        m_warnings << cutShort(m_path, section, name, m_file->position() - HeaderSize, n, available);
     const qint32 take = std::max(0, std::min(n, capacity));
     if (take > 0)
         m_file->read(destination, take);
@@ -152,17 +227,22 @@ QPoint TDataFile::ReadPoint(const QString &section, const QString &name, const Q
 
 qint32 TDataFile::WriteBuffer(const QString &section, const QString &name, const QByteArray &value)
 {
-    DeleteKey(section, name);
-    QByteArray record;
-    record.reserve(HeaderSize + value.size());
-    TByteWriter w(record);
+    const QByteArray sectionField = encodeName(section, QStringLiteral("section"));
+    const QByteArray nameField = encodeName(name, QStringLiteral("value name"));
+    // The old record goes and the new one is appended, as the format wants;
+    // the file is replaced whole so that a full disk cannot leave it cut
+    // inside a record.
+    qint64 start = 0, end = 0;
+    QByteArray bytes = wholeFile(section, name, &start, &end);
+    if (start >= 0)
+        bytes.remove(start, end - start);
+    TByteWriter w(bytes);
     w.i32(Magic);
-    w.bytes(encodeName(section));
-    w.bytes(encodeName(name));
+    w.bytes(sectionField);
+    w.bytes(nameField);
     w.i32(static_cast<qint32>(value.size()));
     w.bytes(value);
-    m_file->seek(0, TSeekOrigin::End);
-    m_file->writeBuffer(record.constData(), record.size());
+    replaceFile(bytes);
     return static_cast<qint32>(value.size());
 }
 
@@ -196,26 +276,23 @@ void TDataFile::WritePoint(const QString &section, const QString &name, const QP
 
 void TDataFile::DeleteKey(const QString &section, const QString &name)
 {
-    qint32 n = 0;
-    if (!FindRecord(section, name, &n))
+    qint64 start = 0, end = 0;
+    QByteArray bytes = wholeFile(section, name, &start, &end);
+    if (start < 0)
         return;
-    const qint64 recordStart = m_file->position() - HeaderSize;
-    const qint64 fileSize = m_file->size();
-    const qint64 valueEnd = std::min(m_file->position() + n, fileSize);
-    m_file->seek(valueEnd, TSeekOrigin::Begin);
-    const QByteArray tail = m_file->readBytes(fileSize - valueEnd);
-    m_file->seek(recordStart, TSeekOrigin::Begin);
-    m_file->writeBuffer(tail.constData(), tail.size());
-    m_file->setSize(recordStart + tail.size());
+    bytes.remove(start, end - start);
+    replaceFile(bytes);
 }
 
 QList<TDataFile::Record> TDataFile::Records()
 {
     QList<Record> records;
-    m_file->seek(0, TSeekOrigin::Begin);
+    reopen();
     THeader header;
     while (readHeader(*m_file, header)) {
         const qint64 available = std::max<qint64>(0, m_file->size() - m_file->position());
+        if (header.size > available)
+            m_warnings << cutShort(m_path, header.section, header.name, m_file->position() - HeaderSize, header.size, available);
         QByteArray value(static_cast<qsizetype>(std::min<qint64>(header.size, available)), Qt::Uninitialized);
         m_file->readBuffer(value.data(), value.size());
         records.append({header.section, header.name, value});

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QPoint>
 #include <QString>
+#include <QStringList>
 #include <memory>
 
 class TStream;
@@ -54,7 +55,19 @@ public:
     // Every record in file order.
     QList<Record> Records();
 
+    // Records found cut short by the end of the file since the last call
+    // (reading gives the bytes there are; writing keeps those), for the
+    // caller to show; empties the list.
+    QStringList TakeWarnings();
+
 private:
+    void reopen();
+    // The file's bytes, every record's length within them, and the place of
+    // the (section, name) record (-1 when there is none).
+    QByteArray wholeFile(const QString &section, const QString &name, qint64 *recordStart, qint64 *recordEnd);
+    void replaceFile(const QByteArray &bytes);
+
     QString m_path;
     std::unique_ptr<TStream> m_file;
+    QStringList m_warnings;
 };

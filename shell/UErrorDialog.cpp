@@ -1,6 +1,8 @@
 // The error dialog's layout and its buttons.
 #include "UErrorDialog.h"
 
+#include "UMulError.h"
+#include "UWholeFile.h"
 #include "UWindowing.h"
 
 #include <QApplication>
@@ -10,7 +12,6 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -139,10 +140,9 @@ void TfrmError::btnSaveClick()
                                 QStringLiteral("tessarine-error.txt"));
     if (path.isEmpty())
         return;
-    QSaveFile file(path);
-    const QByteArray bytes = m_report.Text().toUtf8();
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        Windowing::ShowError(this, QStringLiteral("Cannot write the report to \"%1\": %2").arg(path, file.errorString()));
-        return;
+    try {
+        writeWholeFile(path, m_report.Text().toUtf8());
+    } catch (const EMulError &e) {
+        Windowing::ShowError(this, e.message());
     }
 }

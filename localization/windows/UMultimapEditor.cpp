@@ -5,6 +5,7 @@
 #include "UMulError.h"
 #include "UMultiMap.h"
 #include "UMultimapView.h"
+#include "UPictureExport.h"
 #include "UWindowing.h"
 
 #include <QCloseEvent>
@@ -15,7 +16,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QProgressBar>
-#include <QSaveFile>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <cmath>
@@ -181,14 +181,12 @@ bool TfrmMultimapEditor::ExportFile(const QString &path)
 {
     if (!m_map)
         return false;
-    // Written beside the target and renamed over it only when complete.
-    QSaveFile file(path);
     const QByteArray suffix = QFileInfo(path).suffix().toLower().toLatin1();
     const QByteArray format = QImageWriter::supportedImageFormats().contains(suffix) ? suffix : QByteArray("bmp");
-    QImageWriter writer(&file, format);
-    if (!file.open(QIODevice::WriteOnly) || !writer.write(m_map->bitmap()) || !file.commit()) {
-        const QString reason = writer.error() != QImageWriter::UnknownError ? writer.errorString() : file.errorString();
-        ShowError(this, QStringLiteral("Cannot write the picture \"%1\": %2").arg(path, reason));
+    try {
+        PictureExport::WriteImage(m_map->bitmap(), path, QString::fromLatin1(format));
+    } catch (const EMulError &e) {
+        ShowError(this, e.message());
         return false;
     }
     return true;

@@ -2,12 +2,21 @@
 #include "CliRunner.h"
 
 #include <QProcess>
+#include <csignal>
+#include <sys/resource.h>
 
-CliResult runCli(const QStringList &arguments)
+CliResult runCliLimited(const QStringList &arguments, qint64 fileLimit)
 {
     QProcess p;
     p.setProgram(QStringLiteral(TESS_CLI_PATH));
     p.setArguments(arguments);
+    if (fileLimit >= 0)
+        p.setChildProcessModifier([fileLimit] {
+            // An ignored signal stays ignored across exec.
+            ::signal(SIGXFSZ, SIG_IGN);
+            const struct rlimit size = {rlim_t(fileLimit), rlim_t(fileLimit)};
+            ::setrlimit(RLIMIT_FSIZE, &size);
+        });
     p.start();
     p.waitForFinished(120000);
     CliResult r;
@@ -15,4 +24,9 @@ CliResult runCli(const QStringList &arguments)
     r.out = p.readAllStandardOutput();
     r.err = p.readAllStandardError();
     return r;
+}
+
+CliResult runCli(const QStringList &arguments)
+{
+    return runCliLimited(arguments, -1);
 }

@@ -14,3 +14,6 @@ struct CliResult
 };
 
 CliResult runCli(const QStringList &arguments);
+// As on a full disk: the run's files cannot grow past `fileLimit` bytes
+// (RLIMIT_FSIZE, SIGXFSZ ignored, so a write there fails with "File too large").
+CliResult runCliLimited(const QStringList &arguments, qint64 fileLimit);

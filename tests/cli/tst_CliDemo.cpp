@@ -129,7 +129,10 @@ TEST(CliDemoRepeat, RefusesWhatItCannotDo)
         {"no directory", {QStringLiteral("demo")}, 1},
         {"two directories", {QStringLiteral("demo"), root.filePath(QStringLiteral("a")), root.filePath(QStringLiteral("b"))}, 1},
         {"a file in the way", {QStringLiteral("demo"), blocker + QStringLiteral("/sub")}, 2},
-        {"read-only", {QStringLiteral("--readonly"), QStringLiteral("demo"), root.filePath(QStringLiteral("ro"))}, 2},
+        {"into the client folder under --readonly",
+         {QStringLiteral("--readonly"), QStringLiteral("--client"), root.path(), QStringLiteral("demo"),
+          root.filePath(QStringLiteral("ro"))},
+         2},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);

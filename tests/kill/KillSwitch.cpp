@@ -6,13 +6,36 @@
 #include <cstddef>
 #include <dlfcn.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/types.h>
+#include <vector>
 
 namespace {
 
 long g_limit = -1; // kill after this many calls; -1: never
 long g_count = 0;
 bool g_counting = false;
+
+struct Span
+{
+    long long start;
+    long long count;
+};
+std::vector<Span> g_writes;
+
+extern "C" off_t lseek(int fd, off_t offset, int whence);
+
+bool regularFile(int fd)
+{
+    struct stat info = {};
+    return ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+}
+
+void noteWrite(int fd, long long start, size_t count)
+{
+    if (g_counting && regularFile(fd))
+        g_writes.push_back({start, (long long)count});
+}
 
 void tick()
 {
@@ -36,12 +59,23 @@ namespace KillSwitch {
 // declare the functions below with attributes of their own.
 void Arm(long limit);
 long Disarm();
+// The writes of the last armed run as (start offset, byte count).
+std::vector<std::pair<long long, long long>> WriteSpans();
 
 void Arm(long limit)
 {
     g_limit = limit;
     g_count = 0;
+    g_writes.clear();
     g_counting = true;
+}
+
+std::vector<std::pair<long long, long long>> WriteSpans()
+{
+    std::vector<std::pair<long long, long long>> out;
+    for (const Span &s : g_writes)
+        out.push_back({s.start, s.count});
+    return out;
 }
 
 long Disarm()
@@ -57,6 +91,8 @@ extern "C" {
 ssize_t write(int fd, const void *buffer, size_t count)
 {
     static const auto f = real<ssize_t (*)(int, const void *, size_t)>("write");
+    if (g_counting)
+        noteWrite(fd, (long long)::lseek(fd, 0, SEEK_CUR), count);
     const ssize_t r = f(fd, buffer, count);
     tick();
     return r;
@@ -65,6 +101,7 @@ ssize_t write(int fd, const void *buffer, size_t count)
 ssize_t pwrite(int fd, const void *buffer, size_t count, off_t offset)
 {
     static const auto f = real<ssize_t (*)(int, const void *, size_t, off_t)>("pwrite");
+    noteWrite(fd, (long long)offset, count);
     const ssize_t r = f(fd, buffer, count, offset);
     tick();
     return r;
@@ -73,6 +110,7 @@ ssize_t pwrite(int fd, const void *buffer, size_t count, off_t offset)
 ssize_t pwrite64(int fd, const void *buffer, size_t count, off_t offset)
 {
     static const auto f = real<ssize_t (*)(int, const void *, size_t, off_t)>("pwrite64");
+    noteWrite(fd, (long long)offset, count);
     const ssize_t r = f(fd, buffer, count, offset);
     tick();
     return r;

@@ -1,11 +1,15 @@
 // Writers killed with SIGKILL at many points: the files read back exactly as
 // before or exactly as after, never mixed; a patch run reads back as before.
+// The same writers on a full disk, failing at each of their writes: the
+// folder is exactly as before or exactly as after, nothing left behind.
+#include "DataFile.h"
 #include "KillSwitch.h"
 #include "TestFiles.h"
 #include "UBufferedStreams.h"
 #include "UCreateMap.h"
 #include "ULocalization.h"
 #include "UMultiMap.h"
+#include "UPictureExport.h"
 #include "URawProvider.h"
 #include "USkerrow.h"
 #include "USkerrowJournal.h"
@@ -19,6 +23,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QTemporaryDir>
 #include <QtEndian>
 #include <cstdio>
@@ -31,6 +36,7 @@ namespace {
 
 // Enough points to hit every phase of the writers; each costs a fork.
 constexpr int MostKillPoints = 32;
+constexpr int MostFileLimits = 32;
 
 QByteArray pattern(int n, int seed)
 {
@@ -56,6 +62,25 @@ struct Sweep
     // Returns an empty string when the state is acceptable.
     std::function<QString(const QString &dir, const QMap<QString, QByteArray> &before, const QMap<QString, QByteArray> &after)> check;
 };
+
+// What differs from both states, for the failure message.
+QString differences(const QMap<QString, QByteArray> &now, const QMap<QString, QByteArray> &before, const QMap<QString, QByteArray> &after)
+{
+    QStringList out;
+    QStringList names = now.keys() + before.keys() + after.keys();
+    names.removeDuplicates();
+    for (const QString &n : names) {
+        const bool asBefore = now.contains(n) == before.contains(n) && now.value(n) == before.value(n);
+        const bool asAfter = now.contains(n) == after.contains(n) && now.value(n) == after.value(n);
+        if (!asBefore && !asAfter)
+            out << QStringLiteral("%1 (%2 bytes, %3 before, %4 after)")
+                       .arg(n)
+                       .arg(now.contains(n) ? QString::number(now.value(n).size()) : QStringLiteral("missing"))
+                       .arg(before.contains(n) ? QString::number(before.value(n).size()) : QStringLiteral("missing"))
+                       .arg(after.contains(n) ? QString::number(after.value(n).size()) : QStringLiteral("missing"));
+    }
+    return out.join(QStringLiteral(", "));
+}
 
 void runSweep(const Sweep &s)
 {
@@ -83,6 +108,34 @@ void runSweep(const Sweep &s)
     }
     std::printf("kill sweep %s: %ld file-changing calls, %d kill points, %d killed\n", s.name, total, int(points.size()), killed);
     EXPECT_GT(killed, 0) << s.name;
+
+    // A full disk: the file size limit falls inside one write after the
+    // other. The process lives on and must undo what it began, so the
+    // whole folder (temporary files included) is as before or as after.
+    const QString recorded = root.filePath(QStringLiteral("recorded"));
+    QDir().mkpath(recorded);
+    s.prepare(recorded);
+    const QList<qint64> limits = FileLimits(RecordWrites([&] { s.operation(recorded); }), MostFileLimits);
+    int failed = 0;
+    for (qint64 limit : limits) {
+        const QString dir = root.filePath(QStringLiteral("w%1").arg(limit));
+        QDir().mkpath(dir);
+        s.prepare(dir);
+        const bool ended = RunChildWithFileLimit([&] { s.operation(dir); }, limit);
+        if (!ended)
+            ++failed;
+        const auto now = Snapshot(dir);
+        EXPECT_TRUE(now == before || now == after)
+            << s.name << " with files limited to " << limit << " bytes (" << (ended ? "ended" : "failed")
+            << "): " << (now == before || now == after ? std::string() : differences(now, before, after).toStdString());
+        if (!ended) {
+            EXPECT_TRUE(now == before) << s.name << " failed with files limited to " << limit
+                                       << " bytes but changed the folder: " << differences(now, before, before).toStdString();
+        }
+        QDir(dir).removeRecursively();
+    }
+    std::printf("write-error sweep %s: %d size limits, %d failed\n", s.name, int(limits.size()), failed);
+    EXPECT_GT(failed, 0) << s.name;
 }
 
 // Each file exactly as before or exactly as after (temporary files aside).
@@ -207,10 +260,81 @@ TEST(KillSweeps, WholeFileWritersLeaveTheOldOrTheNewFile)
               }});
 }
 
+TEST(KillSweeps, ContainerPairSettingsAndPictureWritersLeaveTheOldOrTheNewFiles)
+{
+    // 40 art entries of a few kilobytes, packed into a container once.
+    auto prepareContainer = [](const QString &dir) {
+        std::vector<TUopNewEntry> list;
+        for (int id = 0; id < 40; ++id)
+            list.push_back({UopEntryHash(TUopKind::Art, id * 3), pattern(2000 + id * 50, id), 0});
+        WriteUopFile(dir + QStringLiteral("/artLegacyMUL.uop"), list, 16);
+    };
+    runSweep({"container to index and data",
+              [&](const QString &dir) {
+                  prepareContainer(dir);
+                  writeAll(dir + QStringLiteral("/art.mul"), QByteArray("old data"));
+              },
+              [](const QString &dir) {
+                  UnpackUop(dir + QStringLiteral("/artLegacyMUL.uop"), dir + QStringLiteral("/artidx.mul"),
+                            dir + QStringLiteral("/art.mul"), TUopKind::Art, 0, 200);
+              },
+              [](const QString &dir, const auto &before, const auto &after) {
+                  return wholeFiles(dir, before, after, {QStringLiteral("art.mul"), QStringLiteral("artidx.mul")});
+              }});
+
+    runSweep({"index and data to container",
+              [&](const QString &dir) {
+                  QByteArray index, data;
+                  for (int id = 0; id < 40; ++id) {
+                      index += record(qint32(data.size()), 1500 + id * 40, 0);
+                      data += pattern(1500 + id * 40, id);
+                  }
+                  writeAll(dir + QStringLiteral("/artidx.mul"), index);
+                  writeAll(dir + QStringLiteral("/art.mul"), data);
+                  writeAll(dir + QStringLiteral("/artLegacyMUL.uop"), QByteArray("old container"));
+              },
+              [](const QString &dir) {
+                  PackUop(dir + QStringLiteral("/artidx.mul"), dir + QStringLiteral("/art.mul"), dir + QStringLiteral("/artLegacyMUL.uop"),
+                          TUopKind::Art, 0);
+              },
+              [](const QString &dir, const auto &before, const auto &after) {
+                  return wholeFiles(dir, before, after, {QStringLiteral("artLegacyMUL.uop")});
+              }});
+
+    runSweep({"settings file",
+              [](const QString &dir) {
+                  TDataFile file(dir + QStringLiteral("/tessarine.dat"));
+                  for (int i = 0; i < 9; ++i)
+                      file.WriteString(QStringLiteral("Paths"), QStringLiteral("Path%1").arg(i),
+                                       QStringLiteral("C:\\client\\file%1.mul").arg(i));
+              },
+              [](const QString &dir) {
+                  TDataFile file(dir + QStringLiteral("/tessarine.dat"));
+                  file.WriteString(QStringLiteral("Paths"), QStringLiteral("Path3"), QString(3000, u'x'));
+              },
+              [](const QString &dir, const auto &before, const auto &after) {
+                  return wholeFiles(dir, before, after, {QStringLiteral("tessarine.dat")});
+              }});
+
+    runSweep({"picture export", [](const QString &dir) { writeAll(dir + QStringLiteral("/art-0x4000.png"), QByteArray("old picture")); },
+              [](const QString &dir) {
+                  QImage picture(200, 150, QImage::Format_RGB555);
+                  for (int y = 0; y < 150; ++y)
+                      for (int x = 0; x < 200; ++x)
+                          picture.setPixel(x, y, qRgb((x * 37 + y) & 0xFF, (y * 11) & 0xFF, (x ^ y) & 0xFF));
+                  PictureExport::WritePicture(picture, dir + QStringLiteral("/art-0x4000.png"), QStringLiteral("png"));
+              },
+              [](const QString &dir, const auto &before, const auto &after) {
+                  return wholeFiles(dir, before, after, {QStringLiteral("art-0x4000.png")});
+              }});
+}
+
 TEST(KillSweeps, DefragmentsKeepEveryEntryReadable)
 {
-    // 60 entries with gaps between them and a shared run, some unused.
-    auto preparePair = [](const QString &dir, const char *idx, const char *data, int itemSize) {
+    // 60 entries with gaps between them and a shared run, some unused; then
+    // `unusedTail` unused records, which make the index larger than the data
+    // (so that a full disk can first meet the index).
+    auto preparePair = [](const QString &dir, const char *idx, const char *data, int itemSize, int unusedTail = 0) {
         QByteArray index, bytes = pattern(10, 99);
         for (int id = 0; id < 60; ++id) {
             if (id % 7 == 3) {
@@ -222,14 +346,16 @@ TEST(KillSweeps, DefragmentsKeepEveryEntryReadable)
             bytes += pattern(n, id) + pattern(5, 1);
         }
         index.replace(12 * 59, 12, index.mid(12 * 1, 12)); // entry 59 shares entry 1's run
+        for (int i = 0; i < unusedTail; ++i)
+            index += record(-1, 0);
         writeAll(dir + u'/' + QLatin1String(idx), index);
         writeAll(dir + u'/' + QLatin1String(data), bytes);
     };
 
     QTemporaryDir reference;
-    preparePair(reference.path(), "soundidx.mul", "sound.mul", 11);
+    preparePair(reference.path(), "soundidx.mul", "sound.mul", 11, 400);
     const auto soundEntries = entries(reference.filePath(QStringLiteral("soundidx.mul")), reference.filePath(QStringLiteral("sound.mul")));
-    runSweep({"raw defragment", [&](const QString &dir) { preparePair(dir, "soundidx.mul", "sound.mul", 11); },
+    runSweep({"raw defragment", [&](const QString &dir) { preparePair(dir, "soundidx.mul", "sound.mul", 11, 400); },
               [](const QString &dir) {
                   TRawIndexedProvider p(dir + QStringLiteral("/sound.mul"), false, dir + QStringLiteral("/soundidx.mul"));
                   p.Defragment();

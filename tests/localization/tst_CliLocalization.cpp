@@ -160,9 +160,10 @@ TEST_F(CliLocalization, FailuresNameTheFileAndWriteNothing)
          R"({"number": 1, "text": "a"})",
          2,
          QStringLiteral("expected a JSON array")},
+        // Into the client folder: --readonly keeps it unchanged.
         {"read-only",
-         {QStringLiteral("--readonly"), QStringLiteral("cliloc"), QStringLiteral("build"), path(QStringLiteral("list.json")),
-          path(QStringLiteral("out.enu"))},
+         {QStringLiteral("--readonly"), QStringLiteral("--client"), QFileInfo(path(QStringLiteral("out.enu"))).absolutePath(),
+          QStringLiteral("cliloc"), QStringLiteral("build"), path(QStringLiteral("list.json")), path(QStringLiteral("out.enu"))},
          R"([])",
          2,
          QStringLiteral("--readonly")},
@@ -259,8 +260,8 @@ TEST_F(CliLocalization, MultimapFailuresWriteNothing)
          2,
          QStringLiteral("notapicture.bmp")},
         {"read-only",
-         {QStringLiteral("--readonly"), QStringLiteral("multimap"), QStringLiteral("from-bmp"), path(QStringLiteral("x.bmp")),
-          path(QStringLiteral("out.rle"))},
+         {QStringLiteral("--readonly"), QStringLiteral("--client"), QFileInfo(path(QStringLiteral("out.rle"))).absolutePath(),
+          QStringLiteral("multimap"), QStringLiteral("from-bmp"), path(QStringLiteral("x.bmp")), path(QStringLiteral("out.rle"))},
          2,
          QStringLiteral("--readonly")},
     };
