@@ -6,6 +6,7 @@
 #include "UGumpProvider.h"
 #include "UHueProvider.h"
 #include "UMulError.h"
+#include "UPictureImport.h"
 #include "URadarProvider.h"
 #include "UTexmapProvider.h"
 #include "UTileDataProvider.h"
@@ -109,15 +110,8 @@ QJsonObject exportPicture(const QImage &graphic, int id, const QString &path)
 
 QImage importPicture(const QString &path)
 {
-    QImageReader reader(path);
-    QImage image;
-    {
-        const CliQuietStderr quiet;
-        image = reader.read();
-    }
-    if (image.isNull())
-        throw EMulError(QStringLiteral("Cannot read picture \"%1\": %2").arg(path, reader.errorString()));
-    return image;
+    const CliQuietStderr quiet;
+    return PictureImport::ReadPicture(path);
 }
 
 // Prints the used IDs of an index file.

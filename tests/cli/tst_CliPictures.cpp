@@ -231,13 +231,17 @@ TEST_F(CliPictures, ABrokenPictureGivesOneLineOnStderr)
     QByteArray corrupt = readAll(file("whole.png"));
     corrupt[corrupt.size() / 2] = char(corrupt[corrupt.size() / 2] ^ 0x55);
     writeAll(file("corrupt.png"), corrupt);
+    // A BMP whose last rows are missing, which Qt would read as black.
+    ASSERT_TRUE(picture.save(file("whole.bmp")));
+    writeAll(file("cut.bmp"), readAll(file("whole.bmp")).chopped(44 * 3));
     const QByteArray artBefore = readAll(file("art.mul"));
-    for (const char *name : {"cut.png", "corrupt.png"}) {
+    for (const char *name : {"cut.png", "corrupt.png", "cut.bmp"}) {
         SCOPED_TRACE(name);
         const CliResult r = run(args("art import 1") << file(name));
         EXPECT_EQ(r.exitCode, 2);
         EXPECT_EQ(r.err.count('\n'), 1) << r.err.toStdString();
         EXPECT_TRUE(r.err.startsWith("tessarine-cli: Cannot read picture")) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(file(name).toUtf8())) << r.err.toStdString();
         EXPECT_EQ(readAll(file("art.mul")), artBefore);
     }
 }
