@@ -320,7 +320,9 @@ int tiledataGet(CliContext &ctx)
     ctx.number(0);
     const auto p = OpenTileData(ctx, false);
     const int id = tileId(ctx, *p);
-    CliContext::print(tileJson(id, *p->TileData(id)));
+    // Through GetBlock, which refuses a record past the end of a short file.
+    const BlockPtr<TTileData> tile = takeBlock<TTileData>(p->GetBlock(id));
+    CliContext::print(tileJson(id, *tile));
     return 0;
 }
 

@@ -121,6 +121,43 @@ TEST_F(CliWideClient, VerdataRefusesWideTileDataButTakesArt)
     EXPECT_EQ(listed.at(0).toObject().value(QStringLiteral("block_id")).toInt(), 0xC001);
 }
 
+TEST_F(CliWideClient, RecordsPastTheEndOfAShortFileAreErrors)
+{
+    // The wide tile data cut after its land part, and an empty file.
+    QTemporaryDir scratch;
+    const QString cut = scratch.filePath(QStringLiteral("cut.mul"));
+    const QString empty = scratch.filePath(QStringLiteral("empty.mul"));
+    writeAll(cut, readAll(file("tiledata.mul")).left(493568));
+    writeAll(empty, QByteArray());
+    struct Case
+    {
+        const QString *path;
+        const char *command;
+        int status;
+        const char *id; // named in the error
+    };
+    const Case cases[] = {
+        {&cut, "tiledata get 0x3FFF", 0, nullptr},
+        {&cut, "tiledata get 0x4000", 2, "0x4000"},
+        {&cut, "tiledata set 0x4000 name=x", 2, "0x4000"},
+        {&cut, "tiledata set 0x4001 flags=1", 2, "0x4001"},
+        {&empty, "tiledata get 0", 2, "0x0"},
+        {&empty, "tiledata get 0x4000", 2, "0x4000"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.command);
+        const QByteArray before = readAll(*c.path);
+        const CliResult r = runCli(QStringList{QStringLiteral("--set"), QStringLiteral("TiledataMul=") + *c.path} + args(c.command));
+        EXPECT_EQ(r.exitCode, c.status) << r.err.toStdString();
+        if (c.id) {
+            EXPECT_TRUE(r.err.contains(c.path->toUtf8())) << r.err.toStdString();
+            EXPECT_TRUE(r.err.contains(c.id)) << r.err.toStdString();
+            EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
+        }
+        EXPECT_EQ(readAll(*c.path), before);
+    }
+}
+
 TEST(CliTileDataLayout, UndecidedLengthIsReadButNotWrittenUntilStated)
 {
     QTemporaryDir dir;
