@@ -172,8 +172,9 @@ int artExport(CliContext &ctx)
     const THue *hue = nullptr;
     if (hueNumber != 0) {
         hues = std::make_unique<THueProvider>(ctx.clientFile(QStringLiteral("HuesMul")), true);
-        // Hue numbers on map items count from 1.
-        hue = hueNumber > 0 && hueNumber <= THueProvider::MaxHueId + 1 ? hues->GetHue(int(hueNumber - 1)) : nullptr;
+        // Hue numbers on map items count from 1. The map wraps numbers past
+        // the file's hues; a number given here must name one of them.
+        hue = hueNumber > 0 && hueNumber <= hues->HueCount() ? hues->GetHue(int(hueNumber - 1)) : nullptr;
         if (!hue)
             throw EMulError(QStringLiteral("%1: there is no hue %2 (the file holds %3 hues)")
                                 .arg(ctx.clientFile(QStringLiteral("HuesMul")))
@@ -439,7 +440,9 @@ int hueGet(CliContext &ctx)
     ctx.requireArgs(1, 1);
     const qint64 id = ctx.number(0);
     THueProvider p(ctx.clientFile(QStringLiteral("HuesMul")), true);
-    const THue *hue = id >= 0 && id <= std::numeric_limits<int>::max() ? p.GetHue(int(id)) : nullptr;
+    // GetHue wraps past the last group, as the map's hue lookup does; a
+    // query names one hue of the file.
+    const THue *hue = id >= 0 && id < p.HueCount() ? p.GetHue(int(id)) : nullptr;
     if (!hue)
         throw EMulError(QStringLiteral("%1: there is no hue %2 (the file holds %3 hues)")
                             .arg(ctx.clientFile(QStringLiteral("HuesMul")))
@@ -462,7 +465,14 @@ int radarGet(CliContext &ctx)
     ctx.requireArgs(1, 1);
     const qint64 id = ctx.number(0);
     TRadarProvider p(ctx.clientFile(QStringLiteral("RadarColMul")), true);
-    const quint16 color = id >= std::numeric_limits<int>::min() && id <= std::numeric_limits<int>::max() ? p.GetColor(int(id)) : 0;
+    // Colours past the end of a short file read 0 up to the classic count;
+    // beyond the count (or below 0) there is no colour to answer.
+    if (id < 0 || id >= p.Count())
+        throw EMulError(QStringLiteral("%1: there is no radar colour %2 (IDs 0 to %3)")
+                            .arg(ctx.clientFile(QStringLiteral("RadarColMul")))
+                            .arg(id)
+                            .arg(p.Count() - 1));
+    const quint16 color = p.GetColor(int(id));
     CliContext::print(QJsonObject{{QStringLiteral("id"), id}, {QStringLiteral("color"), color}});
     return 0;
 }
