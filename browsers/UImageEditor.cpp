@@ -5,6 +5,7 @@
 #include "UMulBlock.h"
 #include "UMulError.h"
 #include "UPictureExport.h"
+#include "UPictureImport.h"
 #include "UWindowing.h"
 
 #include <QDir>
@@ -156,11 +157,11 @@ void TfrmImageEditor::LoadFromBitmap()
                                                  Windowing::TFileFolder::Pictures);
     if (path.isEmpty())
         return;
-    QImageReader reader(path);
-    const QImage image = reader.read();
-    if (image.isNull()) {
-        Windowing::ShowError(this,
-                             QStringLiteral("Cannot read picture \"%1\": %2").arg(QDir::toNativeSeparators(path), reader.errorString()));
+    QImage image;
+    try {
+        image = PictureImport::ReadPicture(path);
+    } catch (const EMulError &e) {
+        Windowing::ShowError(this, e.message());
         return;
     }
     SetPicture(image);

@@ -5,9 +5,11 @@
 #include "UMulError.h"
 #include "UPictureExport.h"
 #include "UTexmapProvider.h"
+#include "UUopProviders.h"
 
 #include <QDir>
 #include <memory>
+#include <type_traits>
 
 namespace {
 
@@ -49,8 +51,16 @@ template <class Provider> int exportAll(CliContext &ctx, const TExportSet &set)
     const QString folder = ctx.arg(0);
     if (!QDir().mkpath(folder))
         throw EMulError(QStringLiteral("Cannot create folder \"%1\"").arg(QDir::toNativeSeparators(folder)));
-    auto provider =
-        std::make_unique<Provider>(ctx.clientFile(QString::fromUtf16(set.dataKey)), true, ctx.clientFile(QString::fromUtf16(set.indexKey)));
+    const QString data = ctx.clientFile(QString::fromUtf16(set.dataKey));
+    const QString index = ctx.clientFile(QString::fromUtf16(set.indexKey));
+    // Art and gumps may stand in a UOP container, as for list and export.
+    std::unique_ptr<TIndexedMulProvider> provider;
+    if constexpr (std::is_same_v<Provider, TArtProvider>)
+        provider = OpenArtFiles(data, index, true);
+    else if constexpr (std::is_same_v<Provider, TGumpProvider>)
+        provider = OpenGumpFiles(data, index, true);
+    else
+        provider = std::make_unique<Provider>(data, true, index);
     PictureExport::TExporter exporter(*provider, set.kind);
     const int written = exporter.Export(exporter.UsedIds(from, to), folder, format);
     CliContext::print(QJsonObject{{QStringLiteral("written"), written}});

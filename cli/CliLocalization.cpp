@@ -4,6 +4,7 @@
 #include "UMulError.h"
 #include "UMultiMap.h"
 #include "UPictureExport.h"
+#include "UPictureImport.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -109,14 +110,11 @@ int multimapToBmp(CliContext &ctx)
 int multimapFromBmp(CliContext &ctx)
 {
     ctx.requireArgs(2, 2);
-    QImageReader reader(ctx.arg(0));
     QImage picture;
     {
         const CliQuietStderr quiet;
-        picture = reader.read();
+        picture = PictureImport::ReadPicture(ctx.arg(0));
     }
-    if (picture.isNull())
-        throw EMulError(QStringLiteral("Cannot read picture \"%1\": %2").arg(ctx.arg(0), reader.errorString()));
     TMultiMap map;
     map.setBitmap(picture);
     map.saveToFile(ctx.arg(1));

@@ -7,6 +7,7 @@
 #include "UHueProvider.h"
 #include "UMulError.h"
 #include "UPictureExport.h"
+#include "UPictureImport.h"
 #include "URadarProvider.h"
 #include "UTexmapProvider.h"
 #include "UTileDataProvider.h"
@@ -104,15 +105,8 @@ QJsonObject exportPicture(const QImage &graphic, int id, const QString &path)
 
 QImage importPicture(const QString &path)
 {
-    QImageReader reader(path);
-    QImage image;
-    {
-        const CliQuietStderr quiet;
-        image = reader.read();
-    }
-    if (image.isNull())
-        throw EMulError(QStringLiteral("Cannot read picture \"%1\": %2").arg(path, reader.errorString()));
-    return image;
+    const CliQuietStderr quiet;
+    return PictureImport::ReadPicture(path);
 }
 
 // Prints the used IDs of an index file.
@@ -173,8 +167,9 @@ int artExport(CliContext &ctx)
     const THue *hue = nullptr;
     if (hueNumber != 0) {
         hues = std::make_unique<THueProvider>(ctx.clientFile(QStringLiteral("HuesMul")), true);
-        // Hue numbers on map items count from 1.
-        hue = hueNumber > 0 && hueNumber <= THueProvider::MaxHueId + 1 ? hues->GetHue(int(hueNumber - 1)) : nullptr;
+        // Hue numbers on map items count from 1. The map wraps numbers past
+        // the file's hues; a number given here must name one of them.
+        hue = hueNumber > 0 && hueNumber <= hues->HueCount() ? hues->GetHue(int(hueNumber - 1)) : nullptr;
         if (!hue)
             throw EMulError(QStringLiteral("%1: there is no hue %2 (the file holds %3 hues)")
                                 .arg(ctx.clientFile(QStringLiteral("HuesMul")))
@@ -321,7 +316,9 @@ int tiledataGet(CliContext &ctx)
     ctx.number(0);
     const auto p = OpenTileData(ctx, false);
     const int id = tileId(ctx, *p);
-    CliContext::print(tileJson(id, *p->TileData(id)));
+    // Through GetBlock, which refuses a record past the end of a short file.
+    const BlockPtr<TTileData> tile = takeBlock<TTileData>(p->GetBlock(id));
+    CliContext::print(tileJson(id, *tile));
     return 0;
 }
 
@@ -438,7 +435,9 @@ int hueGet(CliContext &ctx)
     ctx.requireArgs(1, 1);
     const qint64 id = ctx.number(0);
     THueProvider p(ctx.clientFile(QStringLiteral("HuesMul")), true);
-    const THue *hue = id >= 0 && id <= std::numeric_limits<int>::max() ? p.GetHue(int(id)) : nullptr;
+    // GetHue wraps past the last group, as the map's hue lookup does; a
+    // query names one hue of the file.
+    const THue *hue = id >= 0 && id < p.HueCount() ? p.GetHue(int(id)) : nullptr;
     if (!hue)
         throw EMulError(QStringLiteral("%1: there is no hue %2 (the file holds %3 hues)")
                             .arg(ctx.clientFile(QStringLiteral("HuesMul")))
@@ -461,7 +460,14 @@ int radarGet(CliContext &ctx)
     ctx.requireArgs(1, 1);
     const qint64 id = ctx.number(0);
     TRadarProvider p(ctx.clientFile(QStringLiteral("RadarColMul")), true);
-    const quint16 color = id >= std::numeric_limits<int>::min() && id <= std::numeric_limits<int>::max() ? p.GetColor(int(id)) : 0;
+    // Colours past the end of a short file read 0 up to the classic count;
+    // beyond the count (or below 0) there is no colour to answer.
+    if (id < 0 || id >= p.Count())
+        throw EMulError(QStringLiteral("%1: there is no radar colour %2 (IDs 0 to %3)")
+                            .arg(ctx.clientFile(QStringLiteral("RadarColMul")))
+                            .arg(id)
+                            .arg(p.Count() - 1));
+    const quint16 color = p.GetColor(int(id));
     CliContext::print(QJsonObject{{QStringLiteral("id"), id}, {QStringLiteral("color"), color}});
     return 0;
 }

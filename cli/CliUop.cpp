@@ -77,7 +77,22 @@ int uopUnpack(CliContext &ctx)
     }
     if (kind != TUopKind::Map && ctx.arg(1) == QStringLiteral("-"))
         throw CliUsageError(QStringLiteral("art and gumps need an index file"));
-    const int count = int(ctx.numberOption(QStringLiteral("--count"), -1));
+    int count = -1;
+    if (ctx.hasValue(QStringLiteral("--count"))) {
+        // The index is made in memory whole: a count past the numbers the
+        // container's names can reach is a mistake, not a request for gigabytes.
+        if (kind == TUopKind::Map)
+            throw CliUsageError(QStringLiteral("--count applies to art and gump containers, not to a map"));
+        const int limit = UopNumberLimit(kind);
+        const QString text = ctx.value(QStringLiteral("--count"));
+        const qint64 n = CliContext::parseNumber(text);
+        if (n < 0 || n > limit)
+            throw CliUsageError(QStringLiteral("--count takes 0 to %1 (0x%2) for %3, not %4")
+                                    .arg(limit)
+                                    .arg(QString::number(limit, 16).toUpper(),
+                                         kind == TUopKind::Art ? QStringLiteral("art") : QStringLiteral("gumps"), text));
+        count = int(n);
+    }
     const int n = UnpackUop(ctx.arg(0), ctx.arg(1), ctx.arg(2), kind, facet, count);
     CliContext::print(QJsonObject{{QStringLiteral("entries"), n}});
     return 0;
@@ -90,6 +105,8 @@ int uopPack(CliContext &ctx)
     const TUopKind kind = kindOf(ctx, ctx.arg(2), facet, true);
     if (kind != TUopKind::Map && ctx.arg(0) == QStringLiteral("-"))
         throw CliUsageError(QStringLiteral("art and gumps need an index file"));
+    if (kind == TUopKind::Map && ctx.arg(0) != QStringLiteral("-"))
+        throw CliUsageError(QStringLiteral("a map is packed from the map file alone: give - as IDX, not \"%1\"").arg(ctx.arg(0)));
     const int n = PackUop(ctx.arg(0), ctx.arg(1), ctx.arg(2), kind, facet);
     CliContext::print(QJsonObject{{QStringLiteral("entries"), n}});
     return 0;

@@ -233,12 +233,18 @@ void TIndexedMulProvider::restoreAfterFailedStore(qint64 lookup, const QByteArra
                                                   qint64 indexSize)
 {
     // Best effort: the error that got us here is what the caller hears.
+    // Only what differs is written back: over a container, writing an
+    // entry's old bytes and record again is a store of its own, which
+    // stamps the entry anew.
     try {
         if (m_data->size() > dataSize)
             m_data->setSize(dataSize);
         if (!oldBytes.isEmpty()) {
             m_data->seek(lookup, TSeekOrigin::Begin);
-            m_data->writeBytes(oldBytes);
+            if (m_data->readBytes(oldBytes.size()) != oldBytes) {
+                m_data->seek(lookup, TSeekOrigin::Begin);
+                m_data->writeBytes(oldBytes);
+            }
         }
     } catch (...) {
     }
@@ -249,8 +255,13 @@ void TIndexedMulProvider::restoreAfterFailedStore(qint64 lookup, const QByteArra
             m_index->setSize(indexSize);
         if (recordPos < indexSize) {
             const QByteArray old = m_index->cachedBytes().mid(qsizetype(recordPos), TGenericIndex::RecordSize);
-            m_index->seek(recordPos, TSeekOrigin::Begin);
-            m_index->writeBuffer(old.constData(), old.size());
+            TStream &file = *m_index->Stream();
+            file.seek(recordPos, TSeekOrigin::Begin);
+            QByteArray stored(old.size(), Qt::Uninitialized);
+            if (file.read(stored.data(), stored.size()) != stored.size() || stored != old) {
+                m_index->seek(recordPos, TSeekOrigin::Begin);
+                m_index->writeBuffer(old.constData(), old.size());
+            }
         }
     } catch (...) {
     }

@@ -135,6 +135,11 @@ void TTileDataProvider::checkId(int id) const
 
 qint64 TTileDataProvider::CalculateOffset(int id)
 {
+    return recordOffset(id);
+}
+
+qint64 TTileDataProvider::recordOffset(int id) const
+{
     checkId(id);
     const TLayoutGeometry &g = geometry(m_shape.Layout);
     // Group headers (4 bytes before every 32 records) are skipped, never written.
@@ -144,9 +149,31 @@ qint64 TTileDataProvider::CalculateOffset(int id)
     return g.StaticStart + qint64(m / 32) * g.StaticGroup + 4 + qint64(m % 32) * g.StaticRecord;
 }
 
+bool TTileDataProvider::InFile(int id) const
+{
+    const TLayoutGeometry &g = geometry(m_shape.Layout);
+    return recordOffset(id) + (id < LandCount ? g.LandRecord : g.StaticRecord) <= m_fileLength;
+}
+
+void TTileDataProvider::checkInFile(int id) const
+{
+    if (InFile(id))
+        return;
+    const TLayoutGeometry &g = geometry(m_shape.Layout);
+    throw EMulError(QStringLiteral("%1: tile data %2 (0x%3) is not in the file: its %4-byte record at offset %5 runs past the end "
+                                   "of the file's %6 bytes")
+                        .arg(fileName())
+                        .arg(id)
+                        .arg(QString::number(id, 16).toUpper())
+                        .arg(id < LandCount ? g.LandRecord : g.StaticRecord)
+                        .arg(recordOffset(id))
+                        .arg(m_fileLength));
+}
+
 void TTileDataProvider::LoadEntries(std::optional<TTileDataLayout> stated)
 {
     const qint64 length = m_data->size();
+    m_fileLength = length;
     m_shape = DetectLayout(length, stated, fileName());
     // One read of the whole file instead of many small ones.
     m_data->seek(0, TSeekOrigin::Begin);
@@ -189,6 +216,7 @@ TStaticTileData *TTileDataProvider::StaticTiles(int index) const
 
 TMulBlock *TTileDataProvider::GetData(int id, qint64)
 {
+    checkInFile(id);
     TMulBlock *copy = TileData(id)->Clone();
     copy->ID = id;
     BindEvents(copy);
@@ -206,6 +234,8 @@ void TTileDataProvider::SetData(int id, qint64 offset, TMulBlock *block)
     // A record written in a guessed layout would land across its neighbours.
     if (!m_shape.Decided)
         throw EMulError(m_shape.Problem);
+    // Written there, the record would grow the file to a length no layout has.
+    checkInFile(id);
     // The arrays hold one record kind each; a record of the other kind would
     // also be written with the wrong length over its neighbours.
     const bool land = id < LandCount;

@@ -71,13 +71,19 @@ public:
     int Count() const { return LandCount + StaticTileCount(); }
 
     qint64 CalculateOffset(int id) override;
+    // Whether the whole record of `id` lies in the file as loaded. Records
+    // past the end of a short file are blank in memory, but they are no
+    // data: they are neither handed out as blocks nor written.
+    bool InFile(int id) const;
     // A copy of the record with ID set and events bound; the caller owns it.
+    // EMulError naming the file and the ID for a record not in the file.
     TMulBlock *GetData(int id, qint64 offset) override;
     // Replaces the loaded record with a copy of `block` (a TLandTileData for
     // land IDs, a TStaticTileData for static IDs; EMulError otherwise) and,
     // unless read-only, writes it at `offset` in the file's layout. Raises
-    // EMulError, changing nothing, when the layout is undecided or when flags
-    // above bit 31 are given for a classic file.
+    // EMulError, changing nothing, when the layout is undecided, when the
+    // record is not in the file (the file never grows) or when flags above
+    // bit 31 are given for a classic file.
     void SetData(int id, qint64 offset, TMulBlock *block) override;
     TMulBlock *GetBlock(int id) override;
 
@@ -90,9 +96,12 @@ public:
 private:
     void LoadEntries(std::optional<TTileDataLayout> stated);
     void checkId(int id) const;
+    void checkInFile(int id) const;
+    qint64 recordOffset(int id) const;
     QString fileName() const;
 
     TTileDataShape m_shape;
+    qint64 m_fileLength = 0;
     std::vector<std::unique_ptr<TLandTileData>> m_land;
     std::vector<std::unique_ptr<TStaticTileData>> m_static;
 };

@@ -29,12 +29,12 @@ QByteArray readFile(const QString &path)
     return f.readAll();
 }
 
-int numberLimit(TUopKind kind)
+} // namespace
+
+int UopNumberLimit(TUopKind kind)
 {
     return kind == TUopKind::Art ? MaxArtNumber : kind == TUopKind::Gump ? MaxGumpNumber : MaxMapParts;
 }
-
-} // namespace
 
 QByteArray UopEntryName(TUopKind kind, int number, int facet)
 {
@@ -160,9 +160,14 @@ bool UopKindFromEntries(const TUopFile &uop, TUopKind &kind, int &facet)
 
 int UnpackUop(const QString &uopPath, const QString &indexPath, const QString &dataPath, TUopKind kind, int facet, int count)
 {
+    if (count > UopNumberLimit(kind))
+        throw EMulError(QStringLiteral("%1: an index of %2 records is more than a container of this kind names (%3); nothing was written")
+                            .arg(uopPath)
+                            .arg(count)
+                            .arg(UopNumberLimit(kind)));
     TUopFile uop(uopPath);
     QHash<quint64, int> numbers;
-    for (int i = 0; i < numberLimit(kind); ++i)
+    for (int i = 0; i < UopNumberLimit(kind); ++i)
         numbers.insert(UopEntryHash(kind, i, facet), i);
     // Every entry is named and read before anything is written.
     std::map<int, QByteArray> byNumber;
@@ -229,6 +234,22 @@ int PackUop(const QString &indexPath, const QString &dataPath, const QString &uo
     const QByteArray data = readFile(dataPath);
     std::vector<TUopNewEntry> entries;
     if (kind == TUopKind::Map) {
+        // Parts hold whole blocks; anything else is not a map file, and an
+        // empty one would make a container that names no map at all.
+        constexpr qint64 BlockSize = 196;
+        if (data.isEmpty())
+            throw EMulError(QStringLiteral("%1: the map file is empty; nothing was written").arg(dataPath));
+        if (data.size() % BlockSize != 0)
+            throw EMulError(QStringLiteral("%1: %2 bytes are no whole number of %3-byte map blocks; nothing was written")
+                                .arg(dataPath)
+                                .arg(data.size())
+                                .arg(BlockSize));
+        const qint64 parts = (data.size() + UopMapChunkSize - 1) / UopMapChunkSize;
+        if (parts > MaxMapParts)
+            throw EMulError(QStringLiteral("%1: the map needs %2 parts, more than the %3 a container's names reach; nothing was written")
+                                .arg(dataPath)
+                                .arg(parts)
+                                .arg(MaxMapParts));
         for (qint64 at = 0, n = 0; at < data.size(); at += UopMapChunkSize, ++n)
             entries.push_back({UopEntryHash(kind, int(n), facet), data.mid(at, UopMapChunkSize), 0});
         WriteUopFile(uopPath, entries);
@@ -236,11 +257,11 @@ int PackUop(const QString &indexPath, const QString &dataPath, const QString &uo
     }
     const QByteArray index = readFile(indexPath);
     const int records = int(index.size() / TGenericIndex::RecordSize);
-    if (records > numberLimit(kind))
+    if (records > UopNumberLimit(kind))
         throw EMulError(QStringLiteral("%1: %2 records are more than a container of this kind names (%3)")
                             .arg(indexPath)
                             .arg(records)
-                            .arg(numberLimit(kind)));
+                            .arg(UopNumberLimit(kind)));
     for (int id = 0; id < records; ++id) {
         TByteReader r(index.constData() + qsizetype(id) * TGenericIndex::RecordSize, TGenericIndex::RecordSize, indexPath);
         const qint32 lookup = r.i32();

@@ -25,6 +25,10 @@ const QHash<quint64, QByteArray> &KnownUopNames();
 // named, or names of several kinds).
 bool UopKindFromEntries(const TUopFile &uop, TUopKind &kind, int &facet);
 
+// One more than the highest number a container of `kind` names: its art
+// IDs, gump IDs or map parts.
+int UopNumberLimit(TUopKind kind);
+
 // A map file is cut into entries of 4,096 blocks.
 constexpr qint64 UopMapChunkSize = 4096 * 196;
 
@@ -35,8 +39,12 @@ constexpr qint64 UopMapChunkSize = 4096 * 196;
 // does not hold it); a gump's Extra is its width and height, the first 8
 // bytes of its entry. Returns the number of entries. EMulError naming the
 // file and the entry, and nothing written, for an entry whose name is not
-// one of the kind's or a map with a missing part.
+// one of the kind's, a map with a missing part or a `count` above
+// UopNumberLimit.
 int UnpackUop(const QString &uopPath, const QString &indexPath, const QString &dataPath, TUopKind kind, int facet, int count);
 // Writes a container of the used entries of a pair (in ID order) or of a
-// map file cut into parts. Returns the number of entries.
+// map file cut into parts (`indexPath` unused). Returns the number of
+// entries. EMulError, and nothing written, for an empty map file, one whose
+// length is no whole number of 196-byte blocks, or one of more parts than
+// the map's names reach.
 int PackUop(const QString &indexPath, const QString &dataPath, const QString &uopPath, TUopKind kind, int facet);

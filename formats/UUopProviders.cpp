@@ -546,13 +546,33 @@ void TUopIndexStore::commit(int id, qint32 lookup, qint32 size, qint32 extra)
         oldSize + header.size() + stored.size() + 12 + qint64(m_capacity) * TUopFile::RecordSize > std::numeric_limits<qint64>::max() / 2)
         throw EMulError(QStringLiteral("%1: the file cannot grow any further").arg(m_name));
 
-    bool recordWritten = false;
+    // Every write from here on is undone when a later one fails (a full
+    // disk while appending, say): the bytes it covered are remembered first,
+    // the file is cut back to its old length and the tables in memory put
+    // back, so a failed store leaves the container byte for byte as it was.
+    struct TOldBytes
+    {
+        qint64 Pos;
+        QByteArray Bytes;
+    };
+    std::vector<TOldBytes> overwritten;
+    const auto write = [&](qint64 pos, const QByteArray &part) {
+        if (pos < oldSize) {
+            m_file->seek(pos, TSeekOrigin::Begin);
+            overwritten.push_back({pos, m_file->readBytes(std::min<qint64>(part.size(), oldSize - pos))});
+        }
+        writeAt(pos, part);
+    };
+    const size_t oldTables = m_tables.size();
+    const std::vector<qint32> oldTableUsed = m_tableUsed;
+    const size_t oldSlots = m_slotUsed.size();
+    const qint32 oldFileCount = m_fileCount;
     try {
         if (inPlace) {
-            writeAt(e.Offset, header + stored);
+            write(e.Offset, header + stored);
         } else {
             e.Offset = oldSize;
-            writeAt(oldSize, header + stored);
+            write(oldSize, header + stored);
         }
         e.HeaderLength = TUopFile::DataHeaderSize;
         e.StoredSize = qint32(stored.size());
@@ -563,26 +583,26 @@ void TUopIndexStore::commit(int id, qint32 lookup, qint32 size, qint32 extra)
         const QByteArray record = le64(quint64(e.Offset)) + le32(quint32(e.HeaderLength)) + le32(quint32(e.StoredSize)) +
                                   le32(quint32(e.Size)) + le64(e.Hash) + le32(e.HeaderAdler) + le16(quint16(e.Compression));
         if (item.Present) {
-            recordWritten = true;
-            writeAt(e.RecordPos, record);
+            write(e.RecordPos, record);
         } else if (freeSlot >= 0) {
             e.Slot = freeSlot;
             e.RecordPos = m_tables[size_t(freeSlot / m_capacity)] + 12 + qint64(freeSlot % m_capacity) * TUopFile::RecordSize;
-            recordWritten = true;
-            writeAt(e.RecordPos, record);
-            m_slotUsed[size_t(freeSlot)] = true;
+            write(e.RecordPos, record);
             const int table = freeSlot / m_capacity;
-            setCount(table, m_tableUsed[size_t(table)] + 1, 1);
+            write(m_tables[size_t(table)], le32(quint32(m_tableUsed[size_t(table)] + 1)));
+            m_tableUsed[size_t(table)] += 1;
+            m_fileCount += 1;
+            write(24, le32(quint32(m_fileCount)));
+            m_slotUsed[size_t(freeSlot)] = true;
         } else {
             // A new table behind the entry, linked from the last one: the
             // link is the moment the entry exists.
             const qint64 table = m_file->size();
             QByteArray block = le32(1) + le64(0) + record;
             block += QByteArray(qsizetype(m_capacity - 1) * TUopFile::RecordSize, '\0');
-            writeAt(table, block);
-            recordWritten = true;
+            write(table, block);
             // A container without tables links its first one from the header.
-            writeAt(m_tables.empty() ? 12 : m_tables.back() + 4, le64(quint64(table)));
+            write(m_tables.empty() ? 12 : m_tables.back() + 4, le64(quint64(table)));
             m_tables.push_back(table);
             m_tableUsed.push_back(1);
             e.Slot = int(m_slotUsed.size());
@@ -590,16 +610,26 @@ void TUopIndexStore::commit(int id, qint32 lookup, qint32 size, qint32 extra)
             m_slotUsed.resize(m_slotUsed.size() + size_t(m_capacity), false);
             m_slotUsed[size_t(e.Slot)] = true;
             m_fileCount += 1;
-            writeAt(24, le32(quint32(m_fileCount)));
+            write(24, le32(quint32(m_fileCount)));
         }
     } catch (...) {
-        // Bytes appended for a record that was never written are cut again.
-        if (!inPlace && !recordWritten) {
-            try {
-                m_file->setSize(oldSize);
-            } catch (...) {
-            }
+        // Best effort: the write error is what the caller hears.
+        try {
+            for (auto it = overwritten.rbegin(); it != overwritten.rend(); ++it)
+                writeAt(it->Pos, it->Bytes);
+        } catch (...) {
         }
+        try {
+            if (m_file->size() > oldSize)
+                m_file->setSize(oldSize);
+        } catch (...) {
+        }
+        m_tables.resize(oldTables);
+        m_tableUsed = oldTableUsed;
+        m_slotUsed.resize(oldSlots);
+        if (freeSlot >= 0)
+            m_slotUsed[size_t(freeSlot)] = false;
+        m_fileCount = oldFileCount;
         throw;
     }
 

@@ -4,6 +4,7 @@
 #include "ULogCategories.h"
 #include "UMulError.h"
 #include "USaveFileStream.h"
+#include "UPictureImport.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -24,10 +25,7 @@ QImage LoadHeightMap(const QString &path)
 {
     if (path.isEmpty() || !QFileInfo(path).isFile())
         throw EMulError(QStringLiteral("The selected heightmap does not exist.") + QStringLiteral(" (%1)").arg(path));
-    QImage image(path);
-    if (image.isNull())
-        throw EMulError(QStringLiteral("%1: the height map cannot be read as a picture").arg(path));
-    return image;
+    return PictureImport::ReadPicture(path);
 }
 
 namespace {

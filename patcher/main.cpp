@@ -22,6 +22,7 @@ int applyWithoutWindow(const QString &directory)
 {
     if (!QFileInfo(directory).isDir()) {
         printLine(stderr, QStringLiteral("skerrow: \"%1\" is not a directory").arg(directory));
+        printLine(stderr, QStringLiteral("skerrow: ") + PatchNotAppliedText());
         return 2;
     }
     try {
@@ -63,6 +64,7 @@ int main(int argc, char **argv)
             QCoreApplication app(argc, argv);
             if (i + 1 >= argc) {
                 printLine(stderr, QStringLiteral("skerrow: --apply needs the client directory"));
+                printLine(stderr, QStringLiteral("skerrow: ") + PatchNotAppliedText());
                 return 1;
             }
             return applyWithoutWindow(QString::fromLocal8Bit(argv[i + 1]));

@@ -2,6 +2,7 @@
 #include "UArtProvider.h"
 #include "UGumpProvider.h"
 #include "UMain.h"
+#include "UMulError.h"
 #include "UMulFilesModel.h"
 #include "UMulFilesTree.h"
 #include "UMulManager.h"
@@ -104,5 +105,14 @@ void TfrmMain::vstMulsDblClick()
     default:
         return;
     }
-    (*factory)(this, provider->GetBlock(node->Info.ID));
+    // A record the file does not hold (past the end of a short tile data
+    // file) is refused by its provider: say so instead of opening blanks.
+    TMulBlock *block = nullptr;
+    try {
+        block = provider->GetBlock(node->Info.ID);
+    } catch (const EMulError &e) {
+        Windowing::ShowError(this, e.message());
+        return;
+    }
+    (*factory)(this, block);
 }

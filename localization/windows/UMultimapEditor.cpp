@@ -6,6 +6,7 @@
 #include "UMultiMap.h"
 #include "UMultimapView.h"
 #include "UPictureExport.h"
+#include "UPictureImport.h"
 #include "UWindowing.h"
 
 #include <QCloseEvent>
@@ -161,10 +162,11 @@ bool TfrmMultimapEditor::OpenFile(const QString &path)
 
 bool TfrmMultimapEditor::ImportFile(const QString &path)
 {
-    QImageReader reader(path);
-    const QImage picture = reader.read();
-    if (picture.isNull()) {
-        ShowError(this, QStringLiteral("Cannot read the picture \"%1\": %2").arg(path, reader.errorString()));
+    QImage picture;
+    try {
+        picture = PictureImport::ReadPicture(path);
+    } catch (const EMulError &e) {
+        ShowError(this, e.message());
         return false;
     }
     if (!m_map)

@@ -551,17 +551,21 @@ private slots:
                 QCOMPARE(stored.pixel(x, y), drawn.pixel(x, y));
         ReleaseBlock(block);
 
-        // Not a picture: a message naming the file; the picture stays.
+        // Not a picture, or a bitmap cut short: a message naming the file; the picture stays.
         (*TfrmMain::EntryEditor(stArt))(frmMain, MulManager->ArtProvider()->GetBlock(0x4010));
         editor = TRun::Children<TfrmArtEditor>().value(0);
-        answer = dir.filePath(QStringLiteral("broken.bmp"));
-        writeAll(answer, "BM not really");
-        Messages().clear();
-        editor->LoadFromBitmap();
-        QCOMPARE(Messages().size(), 1);
-        QVERIFY(Messages().constFirst().contains(QStringLiteral("broken.bmp")));
-        QVERIFY(!editor->Modified());
-        QCOMPARE(editor->Picture().size(), QSize(5, 4));
+        QVERIFY(drawn.save(dir.filePath(QStringLiteral("whole.bmp")), "BMP"));
+        writeAll(dir.filePath(QStringLiteral("cut.bmp")), readAll(dir.filePath(QStringLiteral("whole.bmp"))).chopped(5 * 4));
+        writeAll(dir.filePath(QStringLiteral("broken.bmp")), "BM not really");
+        for (const QString name : {QStringLiteral("broken.bmp"), QStringLiteral("cut.bmp")}) {
+            answer = dir.filePath(name);
+            Messages().clear();
+            editor->LoadFromBitmap();
+            QCOMPARE(Messages().size(), 1);
+            QVERIFY2(Messages().constFirst().contains(name), qPrintable(Messages().constFirst()));
+            QVERIFY(!editor->Modified());
+            QCOMPARE(editor->Picture().size(), QSize(5, 4));
+        }
         editor->CancelClick();
         flushDeletes();
     }

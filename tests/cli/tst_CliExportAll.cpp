@@ -124,3 +124,28 @@ TEST_F(CliExportAll, WrongUsage)
         EXPECT_EQ(run(args).exitCode, 1);
     }
 }
+
+TEST_F(CliExportAll, ContainersAreExportedAsTheirPairs)
+{
+    // The same demo with art and gumps in UOP containers: export-all reads
+    // them as list and export do, and writes the pictures of the pairs.
+    QTemporaryDir uop;
+    TDemoClientOptions options;
+    options.Uop = true;
+    WriteDemoClient(uop.path(), options);
+    for (const auto &[kind, ids] : {std::pair{"art", "0x3FF0-0x4040"}, std::pair{"gump", "0-0x40"}}) {
+        SCOPED_TRACE(kind);
+        const QString k = QString::fromLatin1(kind);
+        const QString fromPairs = path(k + QStringLiteral("-pairs"));
+        const QString fromUop = path(k + QStringLiteral("-uop"));
+        const QStringList range{QStringLiteral("--ids"), QString::fromLatin1(ids)};
+        ASSERT_EQ(run(QStringList{k, QStringLiteral("export-all"), fromPairs} + range).exitCode, 0);
+        const CliResult r = runCli(QStringList{QStringLiteral("--client"), uop.path(), k, QStringLiteral("export-all"), fromUop} + range);
+        ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+        const QStringList files = QDir(fromPairs).entryList(QDir::Files, QDir::Name);
+        ASSERT_FALSE(files.isEmpty());
+        EXPECT_EQ(QDir(fromUop).entryList(QDir::Files, QDir::Name), files);
+        for (const QString &f : files)
+            EXPECT_EQ(readAll(QDir(fromUop).filePath(f)), readAll(QDir(fromPairs).filePath(f))) << f.toStdString();
+    }
+}

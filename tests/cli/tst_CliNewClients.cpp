@@ -124,6 +124,43 @@ TEST_F(CliWideClient, VerdataRefusesWideTileDataButTakesArt)
     EXPECT_EQ(listed.at(0).toObject().value(QStringLiteral("block_id")).toInt(), 0xC001);
 }
 
+TEST_F(CliWideClient, RecordsPastTheEndOfAShortFileAreErrors)
+{
+    // The wide tile data cut after its land part, and an empty file.
+    QTemporaryDir scratch;
+    const QString cut = scratch.filePath(QStringLiteral("cut.mul"));
+    const QString empty = scratch.filePath(QStringLiteral("empty.mul"));
+    writeAll(cut, readAll(file("tiledata.mul")).left(493568));
+    writeAll(empty, QByteArray());
+    struct Case
+    {
+        const QString *path;
+        const char *command;
+        int status;
+        const char *id; // named in the error
+    };
+    const Case cases[] = {
+        {&cut, "tiledata get 0x3FFF", 0, nullptr},
+        {&cut, "tiledata get 0x4000", 2, "0x4000"},
+        {&cut, "tiledata set 0x4000 name=x", 2, "0x4000"},
+        {&cut, "tiledata set 0x4001 flags=1", 2, "0x4001"},
+        {&empty, "tiledata get 0", 2, "0x0"},
+        {&empty, "tiledata get 0x4000", 2, "0x4000"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.command);
+        const QByteArray before = readAll(*c.path);
+        const CliResult r = runCli(QStringList{QStringLiteral("--set"), QStringLiteral("TiledataMul=") + *c.path} + args(c.command));
+        EXPECT_EQ(r.exitCode, c.status) << r.err.toStdString();
+        if (c.id) {
+            EXPECT_TRUE(r.err.contains(c.path->toUtf8())) << r.err.toStdString();
+            EXPECT_TRUE(r.err.contains(c.id)) << r.err.toStdString();
+            EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
+        }
+        EXPECT_EQ(readAll(*c.path), before);
+    }
+}
+
 TEST(CliTileDataLayout, UndecidedLengthIsReadButNotWrittenUntilStated)
 {
     QTemporaryDir dir;
@@ -289,6 +326,82 @@ TEST(CliUop, UnpackTellsTheKindFromTheEntriesOfAContainerNamedOtherwise)
         EXPECT_EQ(r.exitCode, 1);
         EXPECT_TRUE(r.err.contains("give --kind")) << r.err.toStdString();
         EXPECT_FALSE(QFileInfo::exists(at("x.mul")));
+    }
+}
+
+TEST(CliUop, CountsAndMapFilesAContainerCannotHoldAreRefused)
+{
+    QTemporaryDir dir;
+    const auto at = [&](const char *name) { return dir.filePath(QString::fromLatin1(name)); };
+    // One art entry and one gump; a map of two blocks.
+    writeAll(at("artidx.mul"), QByteArray::fromHex("000000000a00000000000000"));
+    writeAll(at("art.mul"), QByteArray(10, 'a'));
+    writeAll(at("gumpidx.mul"), QByteArray::fromHex("000000000400000001000100"));
+    writeAll(at("gumpart.mul"), QByteArray(4, 'g'));
+    writeAll(at("map0.mul"), QByteArray(2 * 196, 'm'));
+    writeAll(at("empty.mul"), QByteArray());
+    const auto uop = [](const QStringList &a) { return runCli(QStringList{QStringLiteral("uop")} + a); };
+    ASSERT_EQ(uop({QStringLiteral("pack"), at("artidx.mul"), at("art.mul"), at("artLegacyMUL.uop"), QStringLiteral("--kind"),
+                   QStringLiteral("art")})
+                  .exitCode,
+              0);
+    ASSERT_EQ(uop({QStringLiteral("pack"), at("gumpidx.mul"), at("gumpart.mul"), at("gumpartLegacyMUL.uop"), QStringLiteral("--kind"),
+                   QStringLiteral("gump")})
+                  .exitCode,
+              0);
+    ASSERT_EQ(uop({QStringLiteral("pack"), QStringLiteral("-"), at("map0.mul"), at("map0LegacyMUL.uop")}).exitCode, 1); // no --kind
+    ASSERT_EQ(uop({QStringLiteral("pack"), QStringLiteral("-"), at("map0.mul"), at("map0LegacyMUL.uop"), QStringLiteral("--kind"),
+                   QStringLiteral("map")})
+                  .exitCode,
+              0);
+
+    struct Case
+    {
+        QStringList args;
+        int status;
+        const char *message;
+    };
+    const QString count = QStringLiteral("--count");
+    const QStringList art = {QStringLiteral("unpack"), at("artLegacyMUL.uop"), at("out.idx"), at("out.mul")};
+    const QStringList gump = {QStringLiteral("unpack"), at("gumpartLegacyMUL.uop"), at("out.idx"), at("out.mul")};
+    const QStringList map = {QStringLiteral("pack"), QStringLiteral("-"),      QStringLiteral("MAP"),
+                             at("out.uop"),          QStringLiteral("--kind"), QStringLiteral("map")};
+    const auto mapOf = [&](const QString &idx, const char *file) {
+        QStringList a = map;
+        a[1] = idx;
+        a[2] = at(file);
+        return a;
+    };
+    const Case cases[] = {
+        {art + QStringList{count, QStringLiteral("0x100000000")}, 1, "--count"},
+        {art + QStringList{count, QStringLiteral("4294967295")}, 1, "--count"},
+        {art + QStringList{count, QStringLiteral("0x80000000")}, 1, "--count"},
+        {art + QStringList{count, QStringLiteral("-1")}, 1, "--count"},
+        {art + QStringList{count, QStringLiteral("0x20000000")}, 1, "--count"},
+        {art + QStringList{count, QStringLiteral("0x7fffffff")}, 1, "--count"},
+        {art + QStringList{count, QStringLiteral("0x14001")}, 1, "0x14000"},
+        {gump + QStringList{count, QStringLiteral("0x20001")}, 1, "0x20000"},
+        {QStringList{QStringLiteral("unpack"), at("map0LegacyMUL.uop"), QStringLiteral("-"), at("out.mul"), count, QStringLiteral("1")}, 1,
+         "--count"},
+        {mapOf(QStringLiteral("-"), "art.mul"), 2, "196"},
+        {mapOf(QStringLiteral("-"), "empty.mul"), 2, "empty"},
+        {mapOf(at("artidx.mul"), "map0.mul"), 1, "as IDX"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.args.join(u' ').toStdString());
+        const CliResult r = uop(c.args);
+        EXPECT_EQ(r.exitCode, c.status) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(c.message)) << r.err.toStdString();
+        for (const char *name : {"out.idx", "out.mul", "out.uop"})
+            EXPECT_FALSE(QFileInfo::exists(at(name))) << name;
+    }
+
+    // The largest counts are taken.
+    for (const auto &[container, most] : {std::pair{"artLegacyMUL.uop", 0x14000}, std::pair{"gumpartLegacyMUL.uop", 0x20000}}) {
+        SCOPED_TRACE(container);
+        const CliResult r = uop({QStringLiteral("unpack"), at(container), at("out.idx"), at("out.mul"), count, QString::number(most)});
+        ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+        EXPECT_EQ(QFileInfo(at("out.idx")).size(), qint64(most) * 12);
     }
 }
 

@@ -143,6 +143,7 @@ TEST_F(CliPictures, ExportFailures)
         {args("art export 0x4001") << file("x.png"), 2, "art entry 16385 (0x4001) is unused"},
         {args("art export 1") << file("x.gif"), 1, "pictures are written as .bmp or .png"},
         {args("art export 0x4002 --hue -- -2") << file("x.png"), 2, "there is no hue -2 (the file holds 16 hues)"},
+        {args("art export 0x4002 --hue 17") << file("x.png"), 2, "there is no hue 17 (the file holds 16 hues)"},
         {args("art export 1 --flat --hue 2") << file("x.png"), 1, "--flat pictures take no hue"},
     };
     for (const Case &c : cases) {
@@ -231,13 +232,17 @@ TEST_F(CliPictures, ABrokenPictureGivesOneLineOnStderr)
     QByteArray corrupt = readAll(file("whole.png"));
     corrupt[corrupt.size() / 2] = char(corrupt[corrupt.size() / 2] ^ 0x55);
     writeAll(file("corrupt.png"), corrupt);
+    // A BMP whose last rows are missing, which Qt would read as black.
+    ASSERT_TRUE(picture.save(file("whole.bmp")));
+    writeAll(file("cut.bmp"), readAll(file("whole.bmp")).chopped(44 * 3));
     const QByteArray artBefore = readAll(file("art.mul"));
-    for (const char *name : {"cut.png", "corrupt.png"}) {
+    for (const char *name : {"cut.png", "corrupt.png", "cut.bmp"}) {
         SCOPED_TRACE(name);
         const CliResult r = run(args("art import 1") << file(name));
         EXPECT_EQ(r.exitCode, 2);
         EXPECT_EQ(r.err.count('\n'), 1) << r.err.toStdString();
         EXPECT_TRUE(r.err.startsWith("tessarine-cli: Cannot read picture")) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(file(name).toUtf8())) << r.err.toStdString();
         EXPECT_EQ(readAll(file("art.mul")), artBefore);
     }
 }
@@ -327,8 +332,16 @@ TEST_F(CliPictures, HuesAndRadar)
     EXPECT_EQ(hue.value(QStringLiteral("colors")).toArray().at(31).toInt(), 0x8000 | 9 << 5 | 31);
     EXPECT_EQ(hue.value(QStringLiteral("name")).toString(), QStringLiteral("hue 9"));
     EXPECT_TRUE(r.out.startsWith("{\"id\":9,\"colors\":["));
-    EXPECT_EQ(run(args("hue get -- -1")).exitCode, 2);
-
     EXPECT_EQ(run(args("radar get 65535")).out, QByteArray("{\"id\":65535,\"color\":65533}\n"));
-    EXPECT_EQ(run(args("radar get -- -1")).out, QByteArray("{\"id\":-1,\"color\":0}\n"));
+
+    // IDs the files do not hold: 16 hues, 65,536 radar colours.
+    for (const char *query :
+         {"hue get -- -1", "hue get 16", "hue get 0x100000000", "radar get -- -1", "radar get 65536", "radar get 0x100000000"}) {
+        SCOPED_TRACE(query);
+        r = run(args(query));
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
+        EXPECT_TRUE(r.err.contains(QString::fromLatin1(query).contains(QStringLiteral("hue")) ? "hues.mul" : "radarcol.mul"))
+            << r.err.toStdString();
+    }
 }

@@ -195,6 +195,66 @@ TEST(TileData, ShortFileLoadsBlankRecords)
     EXPECT_EQ(q.LandTiles(0)->TextureID, 0);
 }
 
+TEST(TileData, RecordsNotInTheFileAreNeitherHandedOutNorWritten)
+{
+    // Ends inside land record 40, as above; then a wide file cut after its land part.
+    struct Case
+    {
+        const char *name;
+        QByteArray bytes;
+        TTileDataLayout layout; // stated, so that stores are not refused for an undecided layout
+        int inside;             // the last whole record
+        QList<int> outside;     // partly or wholly past the end
+    };
+    const Case cases[] = {
+        {"classic cut in a record", patternFile(1050), TTileDataLayout::Classic, 39, {40, 41, 16383, 16384}},
+        {"wide land part only", patternFile(TTileDataProvider::WideStaticSectionStart), TTileDataLayout::Wide, 16383, {16384, 32767}},
+        {"empty", QByteArray(), TTileDataLayout::Classic, -1, {0, 16384}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("tiledata.mul"));
+        writeAll(path, c.bytes);
+        {
+            TTileDataProvider p(path, false, c.layout);
+            ASSERT_TRUE(p.LayoutDecided());
+            const bool wide = p.IsWide();
+            if (c.inside >= 0) {
+                EXPECT_TRUE(p.InFile(c.inside));
+                std::unique_ptr<TMulBlock> block(p.GetBlock(c.inside));
+                EXPECT_EQ(static_cast<TTileData *>(block.get())->Flags, p.TileData(c.inside)->Flags);
+            }
+            for (int id : c.outside) {
+                SCOPED_TRACE(id);
+                EXPECT_FALSE(p.InFile(id));
+                // Loaded blank for the views that walk every record...
+                EXPECT_EQ(p.TileData(id)->TileName, QByteArray(20, '\0'));
+                // ...but refused to whoever asks for the record itself.
+                try {
+                    std::unique_ptr<TMulBlock>(p.GetBlock(id));
+                    ADD_FAILURE() << "a record past the end was handed out";
+                } catch (const EMulError &e) {
+                    EXPECT_TRUE(e.message().startsWith(path)) << e.message().toStdString();
+                    EXPECT_TRUE(e.message().contains(QStringLiteral("0x%1").arg(QString::number(id, 16).toUpper())))
+                        << e.message().toStdString();
+                }
+                std::unique_ptr<TTileData> record;
+                if (id < TTileDataProvider::LandCount)
+                    record = std::make_unique<TLandTileData>();
+                else
+                    record = std::make_unique<TStaticTileData>();
+                record->ID = id;
+                record->Layout = wide ? TTileDataLayout::Wide : TTileDataLayout::Classic;
+                record->TileName = "x";
+                EXPECT_THROW(p.SetBlock(id, record.get()), EMulError);
+                EXPECT_NE(p.TileData(id)->TileName, QByteArray("x"));
+            }
+        }
+        EXPECT_EQ(readAll(path), c.bytes);
+    }
+}
+
 TEST(TileData, ReadOnlyProviderWritesNothing)
 {
     const QByteArray original = patternFile();

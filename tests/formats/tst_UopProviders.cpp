@@ -13,9 +13,14 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include <QtEndian>
+#include <csignal>
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <memory>
 #include <optional>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <zlib.h>
 
 using namespace FormatFixtures;
@@ -454,6 +459,135 @@ TEST(UopProviders, FailuresNameTheEntryAndLeaveTheFile)
     gump.Graphic = pattern(2, 2, 2);
     p.SetBlock(5, &gump);
     EXPECT_EQ(readAll(path), transformed);
+}
+
+namespace {
+
+// Runs `store` in a child process that may not write past `limit` bytes of
+// any file, as on a full disk; SIGXFSZ is ignored, so the write fails
+// instead of killing the child. True when the store raised EMulError.
+bool failsOnAFullDisk(qint64 limit, const std::function<void()> &store)
+{
+    std::fflush(stdout);
+    std::fflush(stderr);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit size{rlim_t(limit), rlim_t(limit)};
+        ::setrlimit(RLIMIT_FSIZE, &size);
+        int status = 2;
+        try {
+            store();
+            status = 1;
+        } catch (const EMulError &) {
+            status = 0;
+        } catch (...) {
+        }
+        ::_exit(status);
+    }
+    int status = -1;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// A picture whose every row is one-pixel runs: the most run bytes per pixel.
+QImage alternating(int w, int h)
+{
+    QImage img(w, h, QImage::Format_RGB32);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            img.setPixel(x, y, (x + y) % 2 ? qRgb(0xF8, 0, 0) : qRgb(0, 0, 0));
+    return img;
+}
+
+} // namespace
+
+TEST(UopProviders, AStoreThatFailsLeavesTheContainerAsItWas)
+{
+    QTemporaryDir dir;
+    const QString path = dir.path() + "/gumpartLegacyMUL.uop";
+    const QImage small = pattern(4, 4, 1), big = pattern(40, 30, 2);
+    const quint64 h1 = UopEntryHash(TUopKind::Gump, 1), h2 = UopEntryHash(TUopKind::Gump, 2);
+    // Capacity 3: one free slot; the full table needs a new one for a new ID.
+    const QByteArray withFreeSlot = container({{Slot{h1, gumpUopEntry(small)}, std::nullopt, Slot{h2, gumpUopEntry(small)}}}, 3);
+    const QByteArray full = container({{Slot{h1, gumpUopEntry(small)}, Slot{h2, gumpUopEntry(small)}}}, 2);
+    const qint64 entryBytes = 12 + gumpUopEntry(big).size();
+    struct Case
+    {
+        const char *name;
+        QByteArray file;
+        int id;
+        qint64 room; // bytes the file may still grow by
+    };
+    const Case cases[] = {
+        {"appending a larger picture", withFreeSlot, 1, 0},
+        {"a new entry in the free slot", withFreeSlot, 7, 0},
+        {"a new entry whose new table does not fit", full, 7, entryBytes},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        writeAll(path, c.file);
+        EXPECT_TRUE(failsOnAFullDisk(c.file.size() + c.room, [&] {
+            TUopGumpProvider p(path, false);
+            TGump gump(0, 0);
+            gump.ID = c.id;
+            gump.Graphic = big;
+            p.SetBlock(c.id, &gump);
+        }));
+        EXPECT_EQ(readAll(path), c.file);
+        // With room on the disk the same store goes through.
+        storeGump(path, c.id, big);
+        TUopGumpProvider p(path, true);
+        EXPECT_EQ(gumpImage(p, c.id), gumpBytes(big));
+    }
+}
+
+TEST(UopProviders, APictureTooLargeToStoreChangesNothing)
+{
+    QTemporaryDir dir;
+    const QString d = dir.path() + "/";
+    const QByteArray stat = staticEntry(0x1234, 2, {run(0, {0x7C00, 0x03E0}) + rowEnd(), run(1, {0x001F}) + rowEnd()});
+    const QByteArray art = container({{Slot{UopEntryHash(TUopKind::Art, 0x4002), stat}, std::nullopt}}, 2);
+    const QByteArray gumps = container({{Slot{UopEntryHash(TUopKind::Gump, 3), gumpUopEntry(pattern(4, 4, 1))}, std::nullopt}}, 2);
+    writeAll(d + "artLegacyMUL.uop", art);
+    writeAll(d + "gumpartLegacyMUL.uop", gumps);
+    struct Case
+    {
+        const char *name;
+        bool isArt;
+        QImage picture;
+        const char *message;
+    };
+    const Case cases[] = {
+        {"art wider than 16 bits", true, QImage(0x8000, 1, QImage::Format_RGB32), "signed 16-bit"},
+        {"art with more runs than the line table reaches", true, alternating(1000, 60), "too large to store"},
+        {"gump wider than 16 bits", false, QImage(0x8000, 1, QImage::Format_RGB32), "signed 16-bit"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QImage picture = c.picture;
+        if (picture.width() == 0x8000)
+            picture.fill(qRgb(0xF8, 0, 0));
+        std::string message;
+        if (c.isArt) {
+            TUopArtProvider p(d + "artLegacyMUL.uop", false);
+            std::unique_ptr<TMulBlock> block(p.GetBlock(0x4002));
+            static_cast<TArt *>(block.get())->Graphic = picture;
+            message = errorOf([&] { p.SetBlock(0x4002, block.get()); });
+            std::unique_ptr<TArt> kept(p.GetArt(0x4002, 0, nullptr, false));
+            EXPECT_EQ(kept->Graphic.size(), QSize(2, 2));
+        } else {
+            TUopGumpProvider p(d + "gumpartLegacyMUL.uop", false);
+            TGump gump(0, 0);
+            gump.ID = 3;
+            gump.Graphic = picture;
+            message = errorOf([&] { p.SetBlock(3, &gump); });
+            EXPECT_EQ(gumpImage(p, 3), gumpBytes(pattern(4, 4, 1)));
+        }
+        EXPECT_NE(message.find(c.message), std::string::npos) << message;
+        EXPECT_EQ(readAll(d + "artLegacyMUL.uop"), art);
+        EXPECT_EQ(readAll(d + "gumpartLegacyMUL.uop"), gumps);
+    }
 }
 
 TEST(UopMapStream, ReadsAndWritesAsTheClassicMapFile)

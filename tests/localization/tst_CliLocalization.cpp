@@ -239,6 +239,10 @@ TEST_F(CliLocalization, MultimapFailuresWriteNothing)
     writeAll(path(QStringLiteral("huge.rle")), le32(100000) + le32(100000) + QByteArray(10, '\x7F'));
     writeAll(path(QStringLiteral("ok.rle")), le32(1) + le32(1) + QByteArray(1, '\x01'));
     writeAll(path(QStringLiteral("notapicture.bmp")), "BM but not really");
+    QImage whole(16, 16, QImage::Format_Mono);
+    whole.fill(0);
+    ASSERT_TRUE(whole.save(path(QStringLiteral("whole.bmp"))));
+    writeAll(path(QStringLiteral("cut.bmp")), readAll(path(QStringLiteral("whole.bmp"))).chopped(8));
     struct Case
     {
         const char *name;
@@ -259,6 +263,10 @@ TEST_F(CliLocalization, MultimapFailuresWriteNothing)
          {QStringLiteral("multimap"), QStringLiteral("from-bmp"), path(QStringLiteral("notapicture.bmp")), path(QStringLiteral("out.rle"))},
          2,
          QStringLiteral("notapicture.bmp")},
+        {"bitmap cut short",
+         {QStringLiteral("multimap"), QStringLiteral("from-bmp"), path(QStringLiteral("cut.bmp")), path(QStringLiteral("out.rle"))},
+         2,
+         QStringLiteral("cut.bmp\": its pixel data is")},
         {"read-only",
          {QStringLiteral("--readonly"), QStringLiteral("--client"), QFileInfo(path(QStringLiteral("out.rle"))).absolutePath(),
           QStringLiteral("multimap"), QStringLiteral("from-bmp"), path(QStringLiteral("x.bmp")), path(QStringLiteral("out.rle"))},

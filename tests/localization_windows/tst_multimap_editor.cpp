@@ -148,12 +148,22 @@ private slots:
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write("BM not really");
         }
+        // A bitmap whose last rows are missing is no picture to import either.
+        const QString cutBitmap = dir.filePath(QStringLiteral("cut.bmp"));
+        QVERIFY(samplePicture().save(dir.filePath(QStringLiteral("whole.bmp"))));
+        {
+            QFile f(cutBitmap);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(readAll(dir.filePath(QStringLiteral("whole.bmp"))).chopped(4));
+        }
         TAnswers answers;
         TfrmMultimapEditor window;
         QVERIFY(window.OpenFile(good));
         QVERIFY(!window.OpenFile(truncated));
         QVERIFY(!window.ImportFile(notAPicture));
-        QCOMPARE(answers.Messages.size(), 2);
+        QVERIFY(!window.ImportFile(cutBitmap));
+        QCOMPARE(answers.Messages.size(), 3);
+        QVERIFY2(answers.Messages.at(2).Text.contains(cutBitmap), qPrintable(answers.Messages.at(2).Text));
         for (const TShownMessage &m : answers.Messages)
             QCOMPARE(m.Kind, TMessageKind::Error);
         QVERIFY2(answers.Messages.at(0).Text.contains(truncated), qPrintable(answers.Messages.at(0).Text));

@@ -209,10 +209,17 @@ TEST_F(EndToEnd, AFailureLeavesEveryClientFileAsItWasAndSaysSo)
         QFile::setPermissions(tgt("tiledata.mul"), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     }
 
-    // No such directory: nothing to do, a clear failure.
+    // No such directory, or none given: nothing to do, a clear failure
+    // that closes as every other one does.
     apply = run(program, {QStringLiteral("--apply"), dir.filePath(QStringLiteral("nowhere"))});
     EXPECT_EQ(apply.status, 2);
     EXPECT_TRUE(apply.err.contains(QStringLiteral("nowhere")));
+    EXPECT_TRUE(apply.err.endsWith(QStringLiteral("skerrow: The patch was not applied; nothing was changed.\n")))
+        << apply.err.toStdString();
+    apply = run(program, {QStringLiteral("--apply")});
+    EXPECT_EQ(apply.status, 1);
+    EXPECT_TRUE(apply.err.endsWith(QStringLiteral("skerrow: The patch was not applied; nothing was changed.\n")))
+        << apply.err.toStdString();
 }
 
 TEST_F(EndToEnd, CliRefusesBrokenInputWithoutWritingAnything)
