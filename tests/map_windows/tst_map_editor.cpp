@@ -997,14 +997,16 @@ private slots:
         QCOMPARE(frame->geometry(), QRect(QPoint(0, 0), frmMain->mdiClient->viewport()->size()));
         QVERIFY(own->pbView->width() > frame->width() / 2);
         // Closed, its size is kept for the next editor.
-        frame->resize(700, 520);
+        // (Narrower only: the tool panel sets the least height.)
+        const QSize kept(700, frame->height());
+        frame->resize(kept);
         QVERIFY(frame->close());
         QTRY_VERIFY(own.isNull());
-        QCOMPARE(data.DataFile->ReadInteger(QStringLiteral("frmMapEditor"), QStringLiteral("Width"), 0), 700);
-        QCOMPARE(data.DataFile->ReadInteger(QStringLiteral("frmMapEditor"), QStringLiteral("Height"), 0), 520);
+        QCOMPARE(data.DataFile->ReadInteger(QStringLiteral("frmMapEditor"), QStringLiteral("Width"), 0), kept.width());
+        QCOMPARE(data.DataFile->ReadInteger(QStringLiteral("frmMapEditor"), QStringLiteral("Height"), 0), kept.height());
         QPointer<TfrmMapEditor> next = new TfrmMapEditor(frmMain, f.map, f.statics, f.staIdx, f.bw, f.bh);
         QTRY_VERIFY(qobject_cast<QMdiSubWindow *>(next->parentWidget()));
-        QCOMPARE(next->parentWidget()->size(), QSize(700, 520));
+        QCOMPARE(next->parentWidget()->size(), kept);
         delete next.data();
     }
 
