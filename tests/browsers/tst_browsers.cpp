@@ -557,7 +557,7 @@ private slots:
         QVERIFY(drawn.save(dir.filePath(QStringLiteral("whole.bmp")), "BMP"));
         writeAll(dir.filePath(QStringLiteral("cut.bmp")), readAll(dir.filePath(QStringLiteral("whole.bmp"))).chopped(5 * 4));
         writeAll(dir.filePath(QStringLiteral("broken.bmp")), "BM not really");
-        for (const QString name : {QStringLiteral("broken.bmp"), QStringLiteral("cut.bmp")}) {
+        for (const QString &name : {QStringLiteral("broken.bmp"), QStringLiteral("cut.bmp")}) {
             answer = dir.filePath(name);
             Messages().clear();
             editor->LoadFromBitmap();
