@@ -6,6 +6,7 @@
 #include "UMulError.h"
 #include "UPictureExport.h"
 #include "UPictureImport.h"
+#include "UUndoStack.h"
 #include "UWindowing.h"
 
 #include <QDir>
@@ -43,6 +44,30 @@ const QString &saveFilter()
 
 } // namespace
 
+// One replacement of the picture; QImage shares its pixels, so both states
+// cost only what the pictures hold anyway.
+class TPictureCommand : public TUndoCommand
+{
+public:
+    TPictureCommand(TfrmImageEditor *editor, const QImage &before, const QImage &after, const QString &text)
+        : TUndoCommand(text)
+        , m_editor(editor)
+        , m_before(before)
+        , m_after(after)
+    {
+    }
+    qint64 Bytes() const override { return qint64(sizeof *this) + m_before.sizeInBytes() + m_after.sizeInBytes(); }
+
+protected:
+    void Undo() override { m_editor->showPicture(m_before); }
+    void Redo() override { m_editor->showPicture(m_after); }
+
+private:
+    TfrmImageEditor *m_editor;
+    QImage m_before;
+    QImage m_after;
+};
+
 TfrmImageEditor::TfrmImageEditor(TMulBlock *entry, const QImage &picture, const TStyle &style, QWidget *parent)
     : QWidget(parent)
     , m_entry(entry)
@@ -73,6 +98,19 @@ void TfrmImageEditor::createGui()
     mniSave->setObjectName(QStringLiteral("mniSave"));
     tbmEdit = tbMainMenu->addMenu(QStringLiteral("&Edit"));
     tbmEdit->setObjectName(QStringLiteral("tbmEdit"));
+    UndoStack = new TUndoStack(this);
+    mniUndo = UndoStack->createUndoAction(this);
+    mniUndo->setObjectName(QStringLiteral("mniUndo"));
+    mniUndo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    mniRedo = UndoStack->createRedoAction(this);
+    mniRedo->setObjectName(QStringLiteral("mniRedo"));
+    mniRedo->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
+    for (QAction *a : {mniUndo, mniRedo}) {
+        a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        addAction(a);
+        tbmEdit->addAction(a);
+    }
+    tbmEdit->addSeparator();
     mniCopy = tbmEdit->addAction(QStringLiteral("&Copy"), this, &TfrmImageEditor::CopyPicture);
     mniCopy->setObjectName(QStringLiteral("mniCopy"));
     mniPaste = tbmEdit->addAction(QStringLiteral("&Paste"), this, &TfrmImageEditor::PastePicture);
@@ -144,11 +182,25 @@ void TfrmImageEditor::fitToPicture()
         sub->adjustSize();
 }
 
-void TfrmImageEditor::SetPicture(const QImage &picture)
+bool TfrmImageEditor::Modified() const
+{
+    return !UndoStack->isClean();
+}
+
+void TfrmImageEditor::showPicture(const QImage &picture)
 {
     m_picture = picture;
-    m_modified = true;
     fitToPicture();
+}
+
+void TfrmImageEditor::replacePicture(const QImage &picture, const QString &text)
+{
+    UndoStack->Push(new TPictureCommand(this, m_picture, picture, text));
+}
+
+void TfrmImageEditor::SetPicture(const QImage &picture)
+{
+    replacePicture(picture, QStringLiteral("Load Picture"));
 }
 
 void TfrmImageEditor::LoadFromBitmap()
@@ -199,12 +251,12 @@ void TfrmImageEditor::PastePicture()
         return;
     const QImage image = Windowing::ClipboardPicture();
     if (!image.isNull())
-        SetPicture(image);
+        replacePicture(image, QStringLiteral("Paste Picture"));
 }
 
 void TfrmImageEditor::ClearPicture()
 {
-    SetPicture(QImage());
+    replacePicture(QImage(), QStringLiteral("Clear Picture"));
 }
 
 void TfrmImageEditor::OkClick()
@@ -214,7 +266,7 @@ void TfrmImageEditor::OkClick()
         Windowing::ShowError(this, refused);
         return;
     }
-    if (m_modified && m_entry) {
+    if (Modified() && m_entry) {
         QImage &graphic = EntryGraphic();
         const QImage before = graphic;
         graphic = m_picture;

@@ -11,11 +11,13 @@ class QMenu;
 class QMenuBar;
 class QPushButton;
 class TMulBlock;
+class TUndoStack;
 
 // Owns the entry it is given: OK stores the edited picture through the
 // entry's OnChanged, and destruction releases the entry through its
 // OnFinished (or frees it when nothing is bound). The picture shown is a
-// private copy; nothing reaches the entry before OK.
+// private copy; nothing reaches the entry before OK. Load, Paste and Clear
+// are commands of the window's undo stack while it is open.
 class TfrmImageEditor : public QWidget
 {
     Q_OBJECT
@@ -24,7 +26,8 @@ public:
 
     TMulBlock *Entry() const { return m_entry; }
     const QImage &Picture() const { return m_picture; }
-    bool Modified() const { return m_modified; }
+    // The picture differs from the entry's: the stack is away from its start.
+    bool Modified() const;
 
     // The commands, public so that scripted runs and tests reach them.
     void LoadFromBitmap();
@@ -34,6 +37,8 @@ public:
     void ClearPicture();
     // Replaces the picture as Load does.
     void SetPicture(const QImage &picture);
+
+    TUndoStack *UndoStack = nullptr;
     void OkClick();
     void CancelClick();
 
@@ -41,6 +46,8 @@ public:
     QMenu *tbmEdit = nullptr;
     QAction *mniLoad = nullptr;
     QAction *mniSave = nullptr;
+    QAction *mniUndo = nullptr;
+    QAction *mniRedo = nullptr;
     QAction *mniCopy = nullptr;
     QAction *mniPaste = nullptr;
     QAction *mniClear = nullptr;
@@ -71,11 +78,14 @@ protected:
 private:
     void createGui();
     void fitToPicture();
+    // Pushes the replacement of the picture as a command named `text`.
+    void replacePicture(const QImage &picture, const QString &text);
+    friend class TPictureCommand;
+    void showPicture(const QImage &picture);
     void closeWindow();
 
     TMulBlock *m_entry;
     QImage m_picture;
-    bool m_modified = false;
     TStyle m_style;
     QString m_saveName;
 };

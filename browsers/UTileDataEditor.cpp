@@ -1,5 +1,7 @@
 // The tile data editor window.
 #include "UTileDataEditor.h"
+#include "UFieldUndo.h"
+#include "UUndoStack.h"
 
 #include "UApplication.h"
 #include "UMain.h"
@@ -13,6 +15,7 @@
 #include "UTileNumberEdit.h"
 #include "UTiledata.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -45,6 +48,33 @@ TfrmTileDataEditor::TfrmTileDataEditor(TfrmMain *owner, TTileData *entry)
     setObjectName(QStringLiteral("frmTileDataEditor"));
     createGui();
     fill();
+    createUndo();
+}
+
+void TfrmTileDataEditor::createUndo()
+{
+    UndoStack = new TUndoStack(this);
+    mniUndo = UndoStack->createUndoAction(this);
+    mniUndo->setObjectName(QStringLiteral("mniUndo"));
+    mniUndo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    mniRedo = UndoStack->createRedoAction(this);
+    mniRedo->setObjectName(QStringLiteral("mniRedo"));
+    mniRedo->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
+    for (QAction *a : {mniUndo, mniRedo}) {
+        a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        addAction(a);
+    }
+    // After fill: the record's values are where each field starts.
+    auto *fields = new TFieldUndo(UndoStack, this);
+    fields->Watch(edTileName, QStringLiteral("Tile Name"));
+    const std::pair<TTileNumberEdit *, const char *> numbers[] = {
+        {edTextureID, "Texture ID"}, {edWeight, "Weight"},  {edQuality, "Quality"},   {edUnknown1, "Unknown1"}, {edUnknown2, "Unknown2"},
+        {edQuantity, "Quantity"},    {edAnimID, "Anim ID"}, {edUnknown3, "Unknown3"}, {edHue, "Hue"},           {edUnknown4, "Unknown4"},
+        {edHeight, "Height"}};
+    for (const auto &[edit, name] : numbers)
+        fields->Watch(edit, QString::fromLatin1(name));
+    for (QCheckBox *box : std::as_const(FlagBoxes))
+        fields->Watch(box, box->text());
 }
 
 TfrmTileDataEditor::~TfrmTileDataEditor()

@@ -19,6 +19,8 @@ class TStaticTileData;
 struct TTileDataFlagInfo;
 class TTileDataLinkLabel;
 class TTileNumberEdit;
+class TUndoStack;
+class QAction;
 
 // Edits the record it is given and owns it: "OK" writes the fields back and
 // calls the record's OnChanged (its owner saves it); the record is released
@@ -55,6 +57,11 @@ public:
     TQualityMenu *pmQuality = nullptr;
     QPushButton *btnOk = nullptr;
     QPushButton *btnCancel = nullptr;
+    // Each field change is a command while the window is open (Ctrl+Z,
+    // Ctrl+Y, Ctrl+Shift+Z); nothing reaches the record before OK.
+    TUndoStack *UndoStack = nullptr;
+    QAction *mniUndo = nullptr;
+    QAction *mniRedo = nullptr;
     // Check box i shows flag bit i: 32 boxes for a classic record, 64 for
     // one of the wide layout (the upper 32 in the group "gbUpperFlags").
     QList<QCheckBox *> FlagBoxes;
@@ -74,6 +81,7 @@ private:
     void writeBack();
     void updateGumpLabels();
     void updateQualityChecks();
+    void createUndo();
 
     TfrmMain *m_owner;
     TTileData *m_entry;

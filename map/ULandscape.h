@@ -35,6 +35,18 @@ public:
 // be null: no flags and heights, or black). Does not own them.
 std::unique_ptr<TLandscapeTiles> MakeProviderTiles(TTileDataProvider *tileData, TRadarProvider *radar);
 
+// One static of a block's state as undo keeps it: the block's cell lists
+// one after the other, each in its own order.
+struct TStaticRecord
+{
+    quint16 TileID = 0;
+    qint16 X = 0;
+    qint16 Y = 0;
+    qint16 Hue = 0;
+    qint8 Z = 0;
+    bool operator==(const TStaticRecord &) const = default;
+};
+
 // Order of a draw list: > 0 when a is drawn before b.
 int CompareWorldItems(const TWorldItem *a, const TWorldItem *b);
 
@@ -96,6 +108,24 @@ public:
     // Diff files (the streams that are null are skipped as a group).
     void SaveDiff(TStream *mapList, TStream *mapData, TStream *staIdx, TStream *staData, TStream *staList);
     void LoadDiff(TStream *mapList, TStream *mapData, TStream *staIdx, TStream *staData, TStream *staList);
+
+    // States of blocks for undo (ULandscapeUndo.cpp). A block counts as
+    // changed exactly while it differs from the files once it is settled,
+    // so taking a block back to what the files hold makes it clean again,
+    // however it got there.
+    std::vector<TStaticRecord> StaticRecords(int bx, int by);
+    std::vector<TStaticRecord> FileStaticRecords(int bx, int by);
+    // Replaces the statics of the block by the records and settles it. The
+    // block's items are destroyed: callers let go of them first.
+    void SetStaticRecords(int bx, int by, const std::vector<TStaticRecord> &records);
+    // The land cell's tile and altitude as the map file holds them.
+    void FileCell(int x, int y, quint16 &tileId, qint8 &z);
+    // Its items take their state as the original one; the block counts as
+    // changed when it differs from the files.
+    void SettleMapBlock(int bx, int by);
+    void SettleStaticBlock(int bx, int by);
+    // Numbers of the changed blocks (slot 0: map, 1: statics).
+    std::vector<int> ChangedBlockNumbers(int slot) const;
 
     // Called with every block whose counters changed.
     void OnBlockChanged(TMulBlock *block);

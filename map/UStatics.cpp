@@ -53,6 +53,12 @@ void TStaticItem::InitOriginalState()
     TWorldItem::InitOriginalState();
 }
 
+void TStaticItem::Settle()
+{
+    m_originalHue = m_hue;
+    TWorldItem::Settle();
+}
+
 void TStaticItem::SetHue(qint16 value)
 {
     m_hue = value;

@@ -27,6 +27,7 @@ public:
 
     bool HasChanged() const override;
     void InitOriginalState() override;
+    void Settle() override;
     // A free item with the same tile, place and hue whose original values
     // are all 0, so it counts as changed once placed; owned by the caller.
     TStaticItem *Clone() const override;
@@ -66,13 +67,13 @@ public:
     int GetSize() const override;
     void Write(TStream &stream) const override;
     void Sort() { SortStatics(Items); }
+    // The run of the entry, or an empty array for an unused entry.
+    static QByteArray ReadRun(TStream *data, const TGenericIndex *entry);
 
     std::vector<TStaticItem *> Items;
 
 protected:
     TStaticBlock(qint16 bx, qint16 by);
-    // The run of the entry, or an empty array for an unused entry.
-    static QByteArray ReadRun(TStream *data, const TGenericIndex *entry);
 };
 
 // A static block that keeps its items per cell (index (y mod 8) * 8 + (x mod 8)).

@@ -23,6 +23,13 @@ void TWorldItem::InitOriginalState()
     UpdateChanged();
 }
 
+void TWorldItem::Settle()
+{
+    CopyOriginalFields();
+    m_changed = false;
+    m_flagCounted = false;
+}
+
 void TWorldItem::UpdateChanged()
 {
     const bool now = HasChanged();
@@ -150,6 +157,12 @@ void TWorldBlock::RemoveLock()
 void TWorldBlock::MarkChanged(bool value)
 {
     ChangedCount += value ? 1 : -1;
+    Notify();
+}
+
+void TWorldBlock::SetChanged(bool value)
+{
+    ChangedCount = value ? 1 : 0;
     Notify();
 }
 

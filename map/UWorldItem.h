@@ -21,6 +21,10 @@ public:
     virtual bool HasChanged() const;
     // Takes the current state as the original one.
     virtual void InitOriginalState();
+    // Takes the current state as the original one without touching any
+    // counter: for the landscape, which then sets its block's counter from
+    // a comparison with the files itself.
+    virtual void Settle();
 
     TWorldBlock *Owner() const { return m_owner; }
     TWorldBlock *OriginalOwner() const { return m_originalOwner; }
@@ -112,6 +116,9 @@ public:
     void RemoveLock();
     void MarkChanged(bool value);
     void CleanUp();
+    // Replaces the counter by a plain verdict, once every item of the block
+    // is settled (see TWorldItem::Settle).
+    void SetChanged(bool value);
     // Hides TMulBlock::Changed (which raises OnChanged).
     bool Changed() const { return ChangedCount != 0; }
 

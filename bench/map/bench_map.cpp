@@ -2,9 +2,11 @@
 #include "UBufferedStreams.h"
 #include "UCreateMap.h"
 #include "ULandscape.h"
+#include "ULandscapeChange.h"
 #include "UMapCells.h"
 #include "UStaticsDefrag.h"
 #include "UStream.h"
+#include "UUndoStack.h"
 
 #include <QDir>
 #include <QFile>
@@ -339,5 +341,111 @@ void BM_MapCellsJson(benchmark::State &state)
     state.counters["rss_growth_MB"] = double(peak) / 1024;
 }
 BENCHMARK(BM_MapCellsJson)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+namespace {
+
+// A map editor's command: a recorded change played back and forth.
+class TChangeCommand : public TUndoCommand
+{
+public:
+    explicit TChangeCommand(std::unique_ptr<TLandscapeChange> change)
+        : m_change(std::move(change))
+    {
+    }
+    qint64 Bytes() const override { return qint64(sizeof *this) + m_change->Bytes(); }
+
+protected:
+    void Undo() override { m_change->Undo(); }
+    void Redo() override { m_change->Redo(); }
+
+private:
+    std::unique_ptr<TLandscapeChange> m_change;
+};
+
+const TCreateMapFiles &largeFacet(const QTemporaryDir &dir)
+{
+    static TCreateMapFiles files;
+    if (files.Map.isEmpty()) {
+        TCreateMapOptions o;
+        o.Directory = dir.path();
+        o.Width = 6144;
+        o.Height = 4096;
+        o.Seed = 5;
+        files = GenerateMap(o);
+    }
+    return files;
+}
+
+// Undo on a 6144 x 4096 facet: 10,000 single-cell draws, or 100 pastes of
+// 1,000 statics, each its own command. Reported: the stack's memory, one
+// undo (median, 99th percentile, slowest), and undoing everything against making the edits
+// in the first place (the baseline, same run).
+void BM_UndoEdits(benchmark::State &state)
+{
+    const bool pastes = state.range(0) == 1;
+    static QTemporaryDir dir;
+    const TCreateMapFiles &files = largeFacet(dir);
+    double edit = 0, undoAll = 0, redoAll = 0;
+    std::vector<double> each;
+    qint64 bytes = 0;
+    for (auto _ : state) {
+        TFileStream map(files.Map, TFileStream::Mode::ReadOnlyShared);
+        TBufferedReader index(new TFileStream(files.StaIdx, TFileStream::Mode::ReadOnlyShared), true);
+        TFileStream statics(files.Statics, TFileStream::Mode::ReadOnlyShared);
+        NoTiles tiles;
+        TLandscape l(&map, 768, 512, &tiles, &index, &statics);
+        TUndoStack stack;
+        stack.SetByteLimit(qint64(256) * 1024 * 1024);
+        QRandomGenerator rng(9);
+        auto t = Clock::now();
+        const int commands = pastes ? 100 : 10000;
+        for (int c = 0; c < commands; ++c) {
+            auto change = std::make_unique<TLandscapeChange>(l);
+            if (pastes) {
+                // A clipboard of 1,000 statics spread over 64 x 64 cells.
+                const int ox = int(rng.bounded(6144 - 64)), oy = int(rng.bounded(4096 - 64));
+                for (int i = 0; i < 1000; ++i) {
+                    const int x = ox + int(rng.bounded(64)), y = oy + int(rng.bounded(64));
+                    change->TouchStatics(x / 8, y / 8);
+                    l.AddStatic(new TStaticItem(quint16(rng.bounded(0x4000)), qint16(x), qint16(y), qint8(rng.bounded(20)), 0));
+                }
+            } else {
+                const int x = int(rng.bounded(6144)), y = int(rng.bounded(4096));
+                change->TouchCell(x, y);
+                l.GetMapCell(x, y)->SetTileID(quint16(rng.bounded(0x4000)));
+            }
+            change->Finish();
+            stack.PushDone(new TChangeCommand(std::move(change)));
+        }
+        edit = seconds(t);
+        bytes = stack.Bytes();
+        t = Clock::now();
+        each.clear();
+        while (stack.canUndo()) {
+            const auto one = Clock::now();
+            stack.undo();
+            each.push_back(seconds(one));
+        }
+        undoAll = seconds(t);
+        if (l.HasChanges())
+            state.SkipWithError("undoing everything left changes behind");
+        t = Clock::now();
+        while (stack.canRedo())
+            stack.redo();
+        redoAll = seconds(t);
+    }
+    state.counters["stack_MB"] = double(bytes) / (1024 * 1024);
+    std::sort(each.begin(), each.end());
+    state.counters["undo_median_ms"] = each[each.size() / 2] * 1000;
+    state.counters["undo_p99_ms"] = each[each.size() * 99 / 100] * 1000;
+    state.counters["undo_max_ms"] = each.back() * 1000;
+    state.counters["edit_s"] = edit;
+    state.counters["undo_all_s"] = undoAll;
+    state.counters["redo_all_s"] = redoAll;
+    state.counters["undo_all_ratio"] = undoAll / edit;
+}
+BENCHMARK(BM_UndoEdits)->Arg(0)->Arg(1)->ArgNames({"pastes"})->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace

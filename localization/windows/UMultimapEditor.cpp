@@ -1,6 +1,8 @@
 // The multimap editor window.
 #include "UMultimapEditor.h"
 
+#include "UUndoStack.h"
+
 #include "UMain.h"
 #include "UMulError.h"
 #include "UMultiMap.h"
@@ -45,6 +47,33 @@ QString withSuffix(const QString &path, const QString &suffix)
 
 } // namespace
 
+// One import: the picture and file name before it and the picture after.
+class TImportCommand : public TUndoCommand
+{
+public:
+    TImportCommand(TfrmMultimapEditor *editor, const QImage &before, bool hadMap, const QString &fileName, const QImage &after)
+        : TUndoCommand(QStringLiteral("Import"))
+        , m_editor(editor)
+        , m_before(before)
+        , m_hadMap(hadMap)
+        , m_fileName(fileName)
+        , m_after(after)
+    {
+    }
+    qint64 Bytes() const override { return qint64(sizeof *this) + m_before.sizeInBytes() + m_after.sizeInBytes(); }
+
+protected:
+    void Undo() override { m_editor->restoreMap(m_before, m_hadMap, m_fileName); }
+    void Redo() override { m_editor->restoreMap(m_after, true, QString()); }
+
+private:
+    TfrmMultimapEditor *m_editor;
+    QImage m_before;
+    bool m_hadMap;
+    QString m_fileName;
+    QImage m_after;
+};
+
 TfrmMultimapEditor::TfrmMultimapEditor(QWidget *parent)
     : QMainWindow(parent)
 {
@@ -77,6 +106,22 @@ void TfrmMultimapEditor::createGui()
     tbmFile->addSeparator();
     addItem(tbmFile, tbiImport, QStringLiteral("tbiImport"), QStringLiteral("&Import"), &TfrmMultimapEditor::tbiImportClick);
     addItem(tbmFile, tbiExport, QStringLiteral("tbiExport"), QStringLiteral("&Export"), &TfrmMultimapEditor::tbiExportClick);
+
+    tbmEdit = menuBar()->addMenu(QStringLiteral("Edit"));
+    tbmEdit->setObjectName(QStringLiteral("tbmEdit"));
+    UndoStack = new TUndoStack(this);
+    tbiUndo = UndoStack->createUndoAction(this);
+    tbiUndo->setObjectName(QStringLiteral("tbiUndo"));
+    tbiUndo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    tbiRedo = UndoStack->createRedoAction(this);
+    tbiRedo->setObjectName(QStringLiteral("tbiRedo"));
+    tbiRedo->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
+    for (QAction *a : {tbiUndo, tbiRedo}) {
+        a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        addAction(a);
+        tbmEdit->addAction(a);
+    }
+    connect(UndoStack, &QUndoStack::cleanChanged, this, &TfrmMultimapEditor::updateCommands);
 
     tbmView = menuBar()->addMenu(QStringLiteral("View"));
     tbmView->setObjectName(QStringLiteral("tbmView"));
@@ -154,7 +199,8 @@ bool TfrmMultimapEditor::OpenFile(const QString &path)
         return false;
     m_map = std::move(map);
     m_fileName = path;
-    m_modified = false;
+    // Imports into another file cannot be taken back into this one.
+    UndoStack->clear();
     showMap();
     updateCommands();
     return true;
@@ -169,14 +215,27 @@ bool TfrmMultimapEditor::ImportFile(const QString &path)
         ShowError(this, e.message());
         return false;
     }
-    if (!m_map)
-        m_map = std::make_unique<TMultiMap>();
-    m_map->setBitmap(picture);
-    m_fileName.clear();
-    m_modified = true;
+    UndoStack->Push(new TImportCommand(this, m_map ? m_map->bitmap() : QImage(), m_map != nullptr, m_fileName, picture));
+    return true;
+}
+
+void TfrmMultimapEditor::restoreMap(const QImage &picture, bool haveMap, const QString &fileName)
+{
+    if (!haveMap) {
+        m_map.reset();
+    } else {
+        if (!m_map)
+            m_map = std::make_unique<TMultiMap>();
+        m_map->setBitmap(picture);
+    }
+    m_fileName = fileName;
     showMap();
     updateCommands();
-    return true;
+}
+
+bool TfrmMultimapEditor::IsModified() const
+{
+    return !UndoStack->isClean();
 }
 
 bool TfrmMultimapEditor::ExportFile(const QString &path)
@@ -202,14 +261,14 @@ bool TfrmMultimapEditor::SaveFile(const QString &path)
     if (!guarded([&] { m_map->saveToFile(path); }))
         return false;
     m_fileName = path;
-    m_modified = false;
+    UndoStack->setClean();
     updateCommands();
     return true;
 }
 
 void TfrmMultimapEditor::tbiOpenClick()
 {
-    if (m_modified && !askSaveChanges())
+    if (IsModified() && !askSaveChanges())
         return;
     const QString path = OpenFileName(this, QStringLiteral("Open"), MapFilter, QStringLiteral("Multimap.rle"), TFileFolder::Multimaps);
     if (!path.isEmpty())
@@ -236,7 +295,7 @@ void TfrmMultimapEditor::tbiSaveAsClick()
 
 void TfrmMultimapEditor::tbiImportClick()
 {
-    if (m_modified && !askSaveChanges())
+    if (IsModified() && !askSaveChanges())
         return;
     const QString path =
         OpenFileName(this, QStringLiteral("Import"), importFilter(), QStringLiteral("Multimap.bmp"), TFileFolder::Pictures);
@@ -311,7 +370,7 @@ bool TfrmMultimapEditor::askSaveChanges()
 
 void TfrmMultimapEditor::closeEvent(QCloseEvent *event)
 {
-    if (m_modified && !askSaveChanges()) {
+    if (IsModified() && !askSaveChanges()) {
         event->ignore();
         return;
     }

@@ -10,6 +10,7 @@ class QMenu;
 class QScrollArea;
 class TMultiMap;
 class TMultimapView;
+class TUndoStack;
 
 // Owns at most one multimap. A picture imported from a bitmap counts as an
 // unsaved change until it is saved; closing then asks first.
@@ -29,7 +30,8 @@ public:
 
     const TMultiMap *Map() const { return m_map.get(); }
     QString FileName() const { return m_fileName; }
-    bool IsModified() const { return m_modified; }
+    // An import not saved yet: the stack is away from the last open or save.
+    bool IsModified() const;
 
     void tbiOpenClick();
     void tbiSaveClick();
@@ -50,6 +52,11 @@ public:
     QAction *tbiSaveAs = nullptr;
     QAction *tbiImport = nullptr;
     QAction *tbiExport = nullptr;
+    // Imports are undoable (Edit menu) until another file is opened.
+    TUndoStack *UndoStack = nullptr;
+    QMenu *tbmEdit = nullptr;
+    QAction *tbiUndo = nullptr;
+    QAction *tbiRedo = nullptr;
     QAction *tbiZoomIn = nullptr;
     QAction *tbiZoomOut = nullptr;
     QAction *tbiActualSize = nullptr;
@@ -64,12 +71,14 @@ private:
     void createGui();
     template <typename F> bool guarded(F &&action);
     void showMap();
+    friend class TImportCommand;
+    // Puts a picture (none: no map) and its file name back, for undo.
+    void restoreMap(const QImage &picture, bool haveMap, const QString &fileName);
     void updateCommands();
     void setZoom(double zoom);
     bool askSaveChanges();
 
     std::unique_ptr<TMultiMap> m_map;
     QString m_fileName;
-    bool m_modified = false;
     QElapsedTimer m_progressShown;
 };

@@ -11,6 +11,7 @@
 #include "UHueProvider.h"
 #include "ULandTextureManager.h"
 #include "ULandscape.h"
+#include "ULandscapeChange.h"
 #include "UMain.h"
 #include "UMapEditorWidgets.h"
 #include "UMapGLView.h"
@@ -18,6 +19,7 @@
 #include "UMulManager.h"
 #include "UStream.h"
 #include "UTileImages.h"
+#include "UUndoStack.h"
 #include "UUopMapStream.h"
 #include "UWindowing.h"
 
@@ -105,6 +107,9 @@ TfrmMapEditor::~TfrmMapEditor()
     FormManager->OnFormUnregistered.UnregisterEvent(TFormEvent(this, &TfrmMapEditor::OnFormUnregistered));
     FormManager->UnregisterForm(this);
     btnClearPoolClick();
+    // Its commands refer to the landscape.
+    delete UndoStack;
+    UndoStack = nullptr;
     pbView->Paint = nullptr;
     setLastItem(nullptr);
     Selection.reset();
@@ -266,6 +271,10 @@ void TfrmMapEditor::createMenus()
     add(file, tbiDefrag, "tbiDefrag", QStringLiteral("&Defragment"), {}, &TfrmMapEditor::tbiDefragClick);
 
     QMenu *edit = bar->addMenu(QStringLiteral("&Edit"));
+    createUndo();
+    edit->addAction(tbiUndo);
+    edit->addAction(tbiRedo);
+    edit->addSeparator();
     add(edit, tbiCopy, "tbiCopy", QStringLiteral("&Copy statics"), QKeySequence(Qt::CTRL | Qt::Key_C), &TfrmMapEditor::tbiCopyClick);
     add(edit, tbiPaste, "tbiPaste", QStringLiteral("&Paste statics"), QKeySequence(Qt::CTRL | Qt::Key_V), &TfrmMapEditor::tbiPasteClick);
     add(edit, tbiSetAltitude, "tbiSetAltitude", QStringLiteral("Set &Altitude"), QKeySequence(Qt::CTRL | Qt::Key_A),
@@ -460,14 +469,14 @@ void TfrmMapEditor::OnFormUnregistered(QWidget *form)
 
 bool TfrmMapEditor::confirmClose()
 {
-    if (!Landscape || !Landscape->HasChanges())
+    if (!HasUnsavedChanges())
         return true;
     switch (Windowing::MessageBox(this, Windowing::TMessageKind::Confirmation, QStringLiteral("Save changes to the map before closing?"),
                                   Windowing::TMessageButtons::SaveDiscardCancel)) {
     case Windowing::TMessageResult::Yes:
         tbiSaveClick();
         // Still changed: saving was refused, declined or failed.
-        return !Landscape->HasChanges();
+        return !HasUnsavedChanges();
     case Windowing::TMessageResult::No:
         return true;
     default:

@@ -25,6 +25,7 @@ class TBufferedReader;
 class TFileStream;
 class TLandTextureManager;
 class TLandscape;
+class TLandscapeChange;
 class TLandscapeTiles;
 class TMapGLView;
 class TPoolList;
@@ -34,6 +35,7 @@ class TStream;
 class TWorldBlock;
 class TWorldItem;
 class TfrmMain;
+class TUndoStack;
 class ITileImages;
 class QMdiSubWindow;
 
@@ -91,6 +93,31 @@ public:
     // Deselects everything and empties the selection.
     void ClearSelection();
 
+    // Undo. UMapEditorUndo.cpp
+    // Unsaved changes: the stack is away from the state of the last save
+    // (or holds changes made outside it).
+    bool HasUnsavedChanges() const;
+    // Records the edits made while it lives as one command of the stack
+    // named `text`; scopes opened inside it join the outermost one.
+    class TEditScope
+    {
+    public:
+        TEditScope(TfrmMapEditor *editor, const QString &text);
+        ~TEditScope();
+        TEditScope(const TEditScope &) = delete;
+        TEditScope &operator=(const TEditScope &) = delete;
+        TLandscapeChange *operator->() const { return m_change; }
+
+    private:
+        TfrmMapEditor *m_editor;
+        TLandscapeChange *m_change;
+        QString m_text;
+        bool m_outer;
+    };
+    // Plays a recorded change back or forth; the selection and the drawn
+    // items are let go first, as the change recreates statics.
+    void PlayChange(TLandscapeChange &change, bool forward);
+
     // Drawing. UMapEditorDrawing.cpp
     TViewState ViewState() const;
     // Requests a repaint; PaintNow paints at once (the screen buffer is then current).
@@ -115,6 +142,8 @@ public:
     std::vector<TArt *> Pool;
     // Free statics with positions relative to the view centre at copying.
     std::vector<TStaticItem *> Clipboard;
+    // One stack per window; its clean state is the last save.
+    TUndoStack *UndoStack = nullptr;
     bool DiffLoaded = false;
     bool Ready = false;
     bool ReadOnly = false;
@@ -145,6 +174,8 @@ public:
     QAction *tbiLoadDiff = nullptr;
     QAction *tbiSaveDiff = nullptr;
     QAction *tbiDefrag = nullptr;
+    QAction *tbiUndo = nullptr;
+    QAction *tbiRedo = nullptr;
     QAction *tbiCopy = nullptr;
     QAction *tbiPaste = nullptr;
     QAction *tbiSetAltitude = nullptr;
@@ -201,6 +232,13 @@ private:
     // UMapEditorCommands.cpp
     bool askInteger(const QString &title, const QString &prompt, int &value);
 
+    // UMapEditorUndo.cpp
+    void createUndo();
+    // Touches the cell or the static block the item lies in.
+    void touchItem(TEditScope &edit, const TWorldItem *item);
+
+    // The edit being recorded, while a TEditScope lives.
+    std::unique_ptr<TLandscapeChange> m_edit;
     std::unique_ptr<TLandscapeTiles> m_tiles;
     std::unique_ptr<ITileImages> m_images;
     std::unique_ptr<TMapRenderer> m_renderer;

@@ -6,11 +6,13 @@
 #include "UBufferedStreams.h"
 #include "UDiffFileDialog.h"
 #include "ULandscape.h"
+#include "ULandscapeChange.h"
 #include "UMapFileCheck.h"
 #include "UMulError.h"
 #include "UProgress.h"
 #include "UStaticsDefrag.h"
 #include "UStream.h"
+#include "UUndoStack.h"
 #include "UWindowing.h"
 
 #include <QApplication>
@@ -68,6 +70,9 @@ void TfrmMapEditor::tbiSaveClick()
         MapFile->flushToDisk();
         StaticsFile->flushToDisk();
         StaIdxFile->flushToDisk();
+        // The stack stays: what was saved can still be taken back, as a
+        // change to the files that then needs saving again.
+        UndoStack->setClean();
     } catch (...) {
         TApplication::ShowCurrentException();
     }
@@ -82,6 +87,8 @@ void TfrmMapEditor::tbiLoadDiffClick()
     DiffLoaded = true;
     releaseItems();
     try {
+        TEditScope edit(this, QStringLiteral("Load Diff"));
+        edit->TouchChangedBlocks();
         LoadDiffSet(*Landscape, dialog.DiffSet());
     } catch (...) {
         TApplication::ShowCurrentException();
@@ -154,6 +161,7 @@ void TfrmMapEditor::tbiCopyClick()
 void TfrmMapEditor::tbiPasteClick()
 {
     ClearSelection();
+    TEditScope edit(this, QStringLiteral("Paste Statics"));
     for (const TStaticItem *entry : Clipboard) {
         const int x = entry->X() + sbX->value();
         const int y = entry->Y() + sbY->value();
@@ -161,6 +169,7 @@ void TfrmMapEditor::tbiPasteClick()
             continue;
         TStaticItem *copy = entry->Clone();
         copy->SetPosition(qint16(x), qint16(y), entry->Z());
+        edit->TouchStatics(x / 8, y / 8);
         if (!Landscape->AddStatic(copy)) {
             delete copy;
             continue;
@@ -177,9 +186,12 @@ void TfrmMapEditor::tbiSetAltitudeClick()
                     value))
         return;
     value = qBound(-128, value, 127);
+    TEditScope edit(this, QStringLiteral("Set Altitude"));
     TBlockInfo *node = nullptr;
-    while (Selection->Iterate(node))
+    while (Selection->Iterate(node)) {
+        touchItem(edit, node->Item);
         node->Item->SetZ(qint8(value));
+    }
     Repaint();
 }
 
@@ -195,8 +207,10 @@ void TfrmMapEditor::tbiRandomAltitudeClick()
     maximum = qMin(maximum, 127);
     if (maximum < minimum)
         return;
+    TEditScope edit(this, QStringLiteral("Random Altitude"));
     TBlockInfo *node = nullptr;
     while (Selection->Iterate(node)) {
+        touchItem(edit, node->Item);
         // As the original tool: the maximum itself is never chosen unless it
         // equals the minimum.
         const int range = maximum - minimum;
@@ -211,7 +225,13 @@ void TfrmMapEditor::tbiClearChangesClick()
     if (!Windowing::AskYesNo(this, QStringLiteral("Are you sure you want to remove all changes?")))
         return;
     releaseItems();
-    Landscape->DiscardChanges();
+    try {
+        TEditScope edit(this, QStringLiteral("Clear All Changes"));
+        edit->TouchChangedBlocks();
+        Landscape->DiscardChanges();
+    } catch (...) {
+        TApplication::ShowCurrentException();
+    }
     Repaint();
     DiffLoaded = false;
 }

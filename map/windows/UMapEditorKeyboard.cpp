@@ -3,6 +3,7 @@
 
 #include "UBlockList.h"
 #include "ULandscape.h"
+#include "ULandscapeChange.h"
 
 #include <QKeyEvent>
 #include <QPushButton>
@@ -61,7 +62,9 @@ void TfrmMapEditor::deleteSelection()
     while (Selection->Iterate(node))
         if (auto *s = dynamic_cast<TStaticItem *>(node->Item))
             statics.push_back(s);
+    TEditScope edit(this, QStringLiteral("Delete Statics"));
     for (TStaticItem *s : statics) {
+        touchItem(edit, s);
         if (LastItem == s)
             setLastItem(nullptr);
         ScreenBuffer->Delete(s);
@@ -72,10 +75,17 @@ void TfrmMapEditor::deleteSelection()
 
 void TfrmMapEditor::moveSelection(int dx, int dy)
 {
+    TEditScope edit(this, QStringLiteral("Move Statics"));
     TBlockInfo *node = nullptr;
     while (Selection->Iterate(node))
-        if (auto *s = dynamic_cast<TStaticItem *>(node->Item))
-            Landscape->MoveStatic(s, s->X() + dx, s->Y() + dy);
+        if (auto *s = dynamic_cast<TStaticItem *>(node->Item)) {
+            const int x = s->X() + dx;
+            const int y = s->Y() + dy;
+            touchItem(edit, s);
+            if (x >= 0 && y >= 0)
+                edit->TouchStatics(x / 8, y / 8);
+            Landscape->MoveStatic(s, x, y);
+        }
     // The anchor may have changed blocks: keep its new block loaded.
     if (LastItem)
         setLastItem(LastItem);
@@ -83,12 +93,14 @@ void TfrmMapEditor::moveSelection(int dx, int dy)
 
 void TfrmMapEditor::elevateSelection(int delta)
 {
+    TEditScope edit(this, delta > 0 ? QStringLiteral("Raise") : QStringLiteral("Lower"));
     TBlockInfo *node = nullptr;
     while (Selection->Iterate(node)) {
         TWorldItem *item = node->Item;
         const int z = item->Z() + delta;
         if (z < -128 || z > 127)
             continue;
+        touchItem(edit, item);
         if (auto *s = dynamic_cast<TStaticItem *>(item))
             Landscape->ElevateStatic(s, z);
         else

@@ -6,6 +6,7 @@
 #include "UBlockList.h"
 #include "UGraphicHelper.h"
 #include "ULandscape.h"
+#include "ULandscapeChange.h"
 #include "UMapEditorWidgets.h"
 #include "UMapGLView.h"
 #include "UMulManager.h"
@@ -123,10 +124,12 @@ void TfrmMapEditor::DrawOnItem(TWorldItem *item)
     if (id < 0 || id >= 0x8000)
         return;
     auto *asStatic = dynamic_cast<TStaticItem *>(item);
+    TEditScope edit(this, QStringLiteral("Draw"));
     if (id < 0x4000) {
         // Land tiles go on land only.
         if (asStatic)
             return;
+        edit->TouchCell(item->X(), item->Y());
         item->SetTileID(quint16(id));
         if (cbForceAltitude->isChecked())
             item->SetZ(qint8(edForceAltitude->value()));
@@ -141,6 +144,8 @@ void TfrmMapEditor::DrawOnItem(TWorldItem *item)
     }
     z = qMin(z, 127);
     auto *created = new TStaticItem(quint16(id - 0x4000), item->X(), item->Y(), qint8(z), qint16(cbHue->currentIndex()));
+    if (item->X() >= 0 && item->Y() >= 0)
+        edit->TouchStatics(item->X() / 8, item->Y() / 8);
     if (!Landscape->AddStatic(created)) {
         delete created;
         return;
@@ -158,8 +163,11 @@ void TfrmMapEditor::btnFillClick()
     while (Selection->Iterate(node))
         if (dynamic_cast<TMapCell *>(node->Item))
             cells.push_back(node->Item);
-    for (TWorldItem *cell : cells)
-        DrawOnItem(cell);
+    {
+        TEditScope edit(this, QStringLiteral("Fill"));
+        for (TWorldItem *cell : cells)
+            DrawOnItem(cell);
+    }
     Repaint();
 }
 
@@ -182,10 +190,15 @@ void TfrmMapEditor::cbHueChange()
     const int hue = cbHue->currentIndex();
     if (hue < 0)
         return;
-    TBlockInfo *node = nullptr;
-    while (Selection->Iterate(node))
-        if (auto *s = dynamic_cast<TStaticItem *>(node->Item))
-            s->SetHue(qint16(hue));
+    {
+        TEditScope edit(this, QStringLiteral("Change Hue"));
+        TBlockInfo *node = nullptr;
+        while (Selection->Iterate(node))
+            if (auto *s = dynamic_cast<TStaticItem *>(node->Item)) {
+                touchItem(edit, s);
+                s->SetHue(qint16(hue));
+            }
+    }
     Repaint();
 }
 

@@ -15,6 +15,7 @@
 #include "UGumpEditor.h"
 #include "UGumpList.h"
 #include "UGumpProvider.h"
+#include "UImageEditor.h"
 #include "UMulFilesModel.h"
 #include "UMulFilesTree.h"
 #include "UPictureExport.h"
@@ -35,6 +36,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QProgressBar>
+#include <QRandomGenerator>
 #include <QScrollBar>
 #include <QTest>
 #include <QtEndian>
@@ -452,6 +454,81 @@ private slots:
             QCOMPARE(editor->edHeight->pos(), QPoint(168, 32));
         }
         QApplication::setFont(before);
+    }
+
+    void imageEditorsUndoLoadPasteAndClear_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("art") << int(stArt);
+        QTest::newRow("gump") << int(stGump);
+        QTest::newRow("texture") << int(stTexture);
+    }
+
+    void imageEditorsUndoLoadPasteAndClear()
+    {
+        QFETCH(int, kind);
+        TRun run(layout());
+        QStringList files;
+        for (const char *key : {"ArtIdxMul", "ArtMul", "GumpIdxMul", "GumpArtMul", "TexIdxMul", "TexMapsMul"})
+            files << run.Paths[QString::fromLatin1(key)];
+        auto bytes = [&] {
+            QByteArray all;
+            for (const QString &f : files)
+                all += readAll(f);
+            return all;
+        };
+        const QByteArray before = bytes();
+        TMulBlock *entry = kind == stArt    ? MulManager->ArtProvider()->GetBlock(0x4010)
+                           : kind == stGump ? MulManager->GumpProvider()->GetBlock(1)
+                                            : MulManager->TexmapProvider()->GetBlock(2);
+        (*TfrmMain::EntryEditor(TSelectedType(kind)))(frmMain, entry);
+        TfrmImageEditor *editor = TRun::Children<TfrmImageEditor>().value(0);
+        QVERIFY(editor);
+        QCOMPARE(editor->tbmEdit->actions().value(0), editor->mniUndo);
+        QCOMPARE(editor->tbmEdit->actions().value(1), editor->mniRedo);
+        QCOMPARE(editor->mniUndo->shortcuts(), QList<QKeySequence>{QKeySequence(Qt::CTRL | Qt::Key_Z)});
+        QCOMPARE(editor->mniRedo->shortcuts(),
+                 (QList<QKeySequence>{QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)}));
+        const QImage original = editor->Picture();
+
+        // 200 random loads, pastes and clears.
+        QRandomGenerator rng(uint(kind) + 1);
+        for (int i = 0; i < 200; ++i) {
+            const QImage p = Picture(int(rng.bounded(1, 64)), int(rng.bounded(1, 64)), qRgb(int(rng.bounded(256)), 7, 9));
+            switch (rng.bounded(3)) {
+            case 0:
+                editor->SetPicture(p);
+                QCOMPARE(editor->mniUndo->text(), QStringLiteral("Undo Load Picture"));
+                break;
+            case 1:
+                Windowing::SetClipboardPicture(p);
+                editor->PastePicture();
+                QCOMPARE(editor->mniUndo->text(), QStringLiteral("Undo Paste Picture"));
+                break;
+            default:
+                editor->ClearPicture();
+                QCOMPARE(editor->mniUndo->text(), QStringLiteral("Undo Clear Picture"));
+                break;
+            }
+        }
+        const QImage edited = editor->Picture();
+        QVERIFY(editor->Modified());
+        while (editor->mniUndo->isEnabled())
+            editor->mniUndo->trigger();
+        QCOMPARE(editor->Picture(), original);
+        QCOMPARE(editor->edWidth->text(), QString::number(original.width()));
+        QVERIFY(!editor->Modified());
+        while (editor->mniRedo->isEnabled())
+            editor->mniRedo->trigger();
+        QCOMPARE(editor->Picture().size(), edited.size());
+        QVERIFY(editor->Modified());
+        // Back at the start, OK stores nothing.
+        while (editor->mniUndo->isEnabled())
+            editor->mniUndo->trigger();
+        editor->OkClick();
+        flushDeletes();
+        QVERIFY(TRun::Children<TfrmImageEditor>().isEmpty());
+        QCOMPARE(bytes(), before);
     }
 
     void editorCancelAndUnmodifiedOkWriteNothing()

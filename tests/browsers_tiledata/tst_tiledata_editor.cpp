@@ -12,6 +12,7 @@
 #include "UTileDataProvider.h"
 #include "UTileDataWindows.h"
 #include "UTileNumberEdit.h"
+#include "UUndoStack.h"
 
 #include <QAction>
 #include <QApplication>
@@ -26,6 +27,7 @@
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QPushButton>
+#include <QRandomGenerator>
 #include <QStackedWidget>
 #include <QTest>
 #include <functional>
@@ -140,6 +142,68 @@ class TestTileDataEditor : public QObject
     Q_OBJECT
 
 private slots:
+
+    void fieldChangesAreUndoneOneByOne()
+    {
+        TRun run;
+        QPointer<TfrmTileDataEditor> editor = openFromTree(0x4010);
+        QVERIFY(editor);
+        QCOMPARE(editor->mniUndo->shortcuts(), QList<QKeySequence>{QKeySequence(Qt::CTRL | Qt::Key_Z)});
+        QCOMPARE(editor->mniRedo->shortcuts(),
+                 (QList<QKeySequence>{QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)}));
+        const QList<TTileNumberEdit *> numbers = {editor->edWeight, editor->edQuality, editor->edUnknown1, editor->edQuantity,
+                                                  editor->edAnimID, editor->edHue,     editor->edHeight};
+        auto state = [&] {
+            QStringList s{editor->edTileName->text()};
+            for (TTileNumberEdit *e : numbers)
+                s << QString::number(e->value());
+            for (int bit : checkedBits(*editor))
+                s << QString::number(bit);
+            return s;
+        };
+        const QStringList original = state();
+
+        // Typing a number is one command; a second field, a flag and the
+        // name are one each.
+        retype(editor->edWeight, QStringLiteral("123"));
+        QCOMPARE(editor->UndoStack->count(), 1);
+        QCOMPARE(editor->mniUndo->text(), QStringLiteral("Undo Edit Weight"));
+        clickBox(editor->findChild<QCheckBox *>(QStringLiteral("cbWet")));
+        QCOMPARE(editor->mniUndo->text(), QStringLiteral("Undo Edit Wet"));
+        editor->mniUndo->trigger();
+        QVERIFY(!editor->findChild<QCheckBox *>(QStringLiteral("cbWet"))->isChecked());
+        editor->mniUndo->trigger();
+        QCOMPARE(state(), original);
+
+        QRandomGenerator rng(5);
+        for (int i = 0; i < 200; ++i) {
+            switch (rng.bounded(3)) {
+            case 0:
+                numbers[rng.bounded(numbers.size())]->setValue(int(rng.bounded(100)));
+                break;
+            case 1:
+                editor->FlagBoxes[rng.bounded(editor->FlagBoxes.size())]->click();
+                break;
+            default:
+                editor->edTileName->setText(QStringLiteral("name %1").arg(rng.bounded(50)));
+                break;
+            }
+        }
+        const QStringList edited = state();
+        while (editor->mniUndo->isEnabled())
+            editor->mniUndo->trigger();
+        QCOMPARE(state(), original);
+        while (editor->mniRedo->isEnabled())
+            editor->mniRedo->trigger();
+        QCOMPARE(state(), edited);
+        while (editor->mniUndo->isEnabled())
+            editor->mniUndo->trigger();
+        // All undone: OK writes the record as it was.
+        const QByteArray before = readFile(run.TileDataPath());
+        QTest::mouseClick(editor->btnOk, Qt::LeftButton);
+        QTRY_VERIFY(!editor);
+        QCOMPARE(readFile(run.TileDataPath()), before);
+    }
     void initTestCase() { CatchMessages(); }
     void init()
     {

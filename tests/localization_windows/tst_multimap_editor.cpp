@@ -3,6 +3,7 @@
 #include "UMultiMap.h"
 #include "UMultimapEditor.h"
 #include "UMultimapView.h"
+#include "UUndoStack.h"
 
 #include <QAction>
 #include <QFile>
@@ -72,6 +73,55 @@ private slots:
 
     // Open, export to a 1-bit bitmap, import that bitmap into a new window and
     // save it: the multimap file comes back byte for byte.
+
+    void importsAreUndoneAndRedone()
+    {
+        QTemporaryDir dir;
+        const QString mapPath = writeSampleMap(dir);
+        TAnswers answers;
+        TfrmMultimapEditor window;
+        window.OpenFile(mapPath);
+        const QImage opened = window.Map()->bitmap();
+        QVERIFY(!window.tbiUndo->isEnabled());
+        QCOMPARE(window.tbiUndo->shortcuts(), QList<QKeySequence>{QKeySequence(Qt::CTRL | Qt::Key_Z)});
+        QCOMPARE(window.tbiRedo->shortcuts(),
+                 (QList<QKeySequence>{QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)}));
+        QStringList pictures;
+        for (int i = 0; i < 2; ++i) {
+            QImage p(20 + i, 5, QImage::Format_RGB32);
+            p.fill(Qt::black);
+            pictures << dir.filePath(QStringLiteral("p%1.png").arg(i));
+            QVERIFY(p.save(pictures.last()));
+            QVERIFY(window.ImportFile(pictures.last()));
+        }
+        QCOMPARE(window.tbiUndo->text(), QStringLiteral("Undo Import"));
+        QCOMPARE(window.Map()->bitmap().width(), 21);
+        window.tbiUndo->trigger();
+        QCOMPARE(window.Map()->bitmap().width(), 20);
+        QVERIFY(window.IsModified());
+        window.tbiUndo->trigger();
+        QCOMPARE(window.Map()->bitmap(), opened);
+        QCOMPARE(window.FileName(), mapPath);
+        QVERIFY(!window.IsModified());
+        window.tbiRedo->trigger();
+        window.tbiRedo->trigger();
+        QCOMPARE(window.Map()->bitmap().width(), 21);
+        QVERIFY(window.IsModified());
+        // Saved, then undone back to the opened picture: a change to save.
+        QVERIFY(window.SaveFile(dir.filePath(QStringLiteral("Saved.rle"))));
+        QVERIFY(!window.IsModified());
+        window.tbiUndo->trigger();
+        QVERIFY(window.IsModified());
+
+        // Into an empty window: undo leaves it empty again.
+        TfrmMultimapEditor empty;
+        QVERIFY(empty.ImportFile(pictures.first()));
+        empty.tbiUndo->trigger();
+        QVERIFY(!empty.Map());
+        QVERIFY(!empty.IsModified());
+        QVERIFY(answers.Messages.isEmpty());
+    }
+
     void exportImportSaveRoundTrip()
     {
         QTemporaryDir dir;

@@ -18,6 +18,7 @@
 #include "UMulFilesModel.h"
 #include "UMulFilesTree.h"
 #include "UOpenMap.h"
+#include "UUndoStack.h"
 #include "UUopFile.h"
 #include "UUopMapStream.h"
 #include "UUopPairs.h"
@@ -34,9 +35,11 @@
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
+#include <QRandomGenerator>
 #include <QScrollBar>
 #include <QSlider>
 #include <QSpinBox>
@@ -167,6 +170,145 @@ class TestMapEditor : public QObject
         return list && int(list->size()) > index ? (*list)[std::size_t(index)] : nullptr;
     }
 
+    // Everything undo promises to restore: every cell, every cell list of
+    // statics in its order, and which blocks count as changed.
+    struct Snapshot
+    {
+        QByteArray map;
+        std::vector<std::vector<TStaticRecord>> statics;
+        std::vector<int> changedMap;
+        std::vector<int> changedStatics;
+        bool operator==(const Snapshot &) const = default;
+    };
+    static Snapshot snapshot(TfrmMapEditor *e)
+    {
+        TLandscape &l = *e->Landscape;
+        Snapshot s;
+        for (int bx = 0; bx < l.Width; ++bx)
+            for (int by = 0; by < l.Height; ++by) {
+                char bytes[TMapBlock::BlockSize];
+                l.GetMapBlock(bx, by, true)->WriteTo(bytes);
+                s.map.append(bytes, sizeof bytes);
+                s.statics.push_back(l.StaticRecords(bx, by));
+            }
+        s.changedMap = l.ChangedBlockNumbers(0);
+        s.changedStatics = l.ChangedBlockNumbers(1);
+        return s;
+    }
+    // The statics records a file set holds per block, in record order
+    // (saving sorts runs, wherever it puts them).
+    static std::vector<QList<QByteArray>> staticsOf(const Facet &f)
+    {
+        const QByteArray index = f.bytes(f.staIdx), data = f.bytes(f.statics);
+        std::vector<QList<QByteArray>> out;
+        for (qsizetype at = 0; at + 12 <= index.size(); at += 12) {
+            const qint32 lookup = int32At(index, at), size = int32At(index, at + 4);
+            QList<QByteArray> records;
+            for (qint32 r = 0; lookup != -1 && r + 7 <= size; r += 7)
+                records << data.mid(lookup + r, 7);
+            std::sort(records.begin(), records.end());
+            out.push_back(records);
+        }
+        return out;
+    }
+    static void select(TfrmMapEditor *e, TWorldItem *item)
+    {
+        if (!item->Selected()) {
+            e->Selection->Add(item);
+            item->SetSelected(true);
+        }
+    }
+    static TStaticItem *someStatic(TfrmMapEditor *e, QRandomGenerator &rng)
+    {
+        for (int tries = 0; tries < 40; ++tries) {
+            auto *list = e->Landscape->GetStaticList(int(rng.bounded(e->Landscape->CellWidth)), int(rng.bounded(e->Landscape->CellHeight)));
+            if (list && !list->empty())
+                return (*list)[rng.bounded(quint32(list->size()))];
+        }
+        return nullptr;
+    }
+    // One edit as a user makes it: a selection, then a menu command, a key
+    // or a click of the draw tool.
+    void randomEdit(TfrmMapEditor *e, Dialogs &dialogs, QRandomGenerator &rng)
+    {
+        TLandscape &l = *e->Landscape;
+        auto cell = [&] { return l.GetMapCell(int(rng.bounded(l.CellWidth)), int(rng.bounded(l.CellHeight))); };
+        e->ClearSelection();
+        e->btnClearPoolClick();
+        switch (rng.bounded(11)) {
+        case 0: // draw land, maybe at a forced altitude
+            e->AddToPool(rng.bounded(2) ? landTile() : otherLandTile());
+            e->cbForceAltitude->setChecked(rng.bounded(2));
+            e->edForceAltitude->setValue(int(rng.bounded(-10, 10)));
+            e->DrawOnItem(cell());
+            break;
+        case 1: // draw a static on land or on a static
+            e->AddToPool(0x4000 + staticTile(1).number);
+            e->cbForceAltitude->setChecked(false);
+            if (TStaticItem *s = someStatic(e, rng); s && rng.bounded(2))
+                e->DrawOnItem(s);
+            else
+                e->DrawOnItem(cell());
+            break;
+        case 2:
+        case 3: // set or random altitude of land and statics
+            for (int i = 0; i < 4; ++i)
+                select(e, cell());
+            if (TStaticItem *s = someStatic(e, rng))
+                select(e, s);
+            if (rng.bounded(2)) {
+                dialogs.Inputs = {QString::number(rng.bounded(-30, 30))};
+                e->tbiSetAltitudeClick();
+            } else {
+                dialogs.Inputs = {QStringLiteral("-5"), QStringLiteral("5")};
+                e->tbiRandomAltitudeClick();
+            }
+            break;
+        case 4: // raise or lower
+            select(e, cell());
+            if (TStaticItem *s = someStatic(e, rng))
+                select(e, s);
+            QTest::keyClick(e->pbView, rng.bounded(2) ? Qt::Key_Plus : Qt::Key_Minus, Qt::KeypadModifier);
+            break;
+        case 5: // move, often into the next block
+            for (int i = 0; i < 3; ++i)
+                if (TStaticItem *s = someStatic(e, rng))
+                    select(e, s);
+            QTest::keyClick(e->pbView, Qt::Key(Qt::Key_1 + rng.bounded(9)), Qt::KeypadModifier);
+            break;
+        case 6: // delete
+            if (TStaticItem *s = someStatic(e, rng))
+                select(e, s);
+            QTest::keyClick(e->pbView, Qt::Key_Delete);
+            break;
+        case 7: // hue
+            if (TStaticItem *s = someStatic(e, rng))
+                select(e, s);
+            e->cbHue->setCurrentIndex(int(rng.bounded(1, 20)));
+            e->cbHueChange();
+            break;
+        case 8: // copy and paste somewhere else
+            for (int i = 0; i < 3; ++i)
+                if (TStaticItem *s = someStatic(e, rng))
+                    select(e, s);
+            e->tbiCopyClick();
+            e->sbX->setValue(int(rng.bounded(l.CellWidth)));
+            e->sbY->setValue(int(rng.bounded(l.CellHeight)));
+            e->tbiPasteClick();
+            break;
+        case 9: // fill
+            e->AddToPool(rng.bounded(2) ? otherLandTile() : 0x4000 + staticTile(1).number);
+            for (int i = 0; i < 3; ++i)
+                select(e, cell());
+            e->btnFillClick();
+            break;
+        case 10: // now and then, everything goes
+            if (rng.bounded(8) == 0)
+                e->tbiClearChangesClick();
+            break;
+        }
+    }
+
 private slots:
     void initTestCase()
     {
@@ -247,6 +389,120 @@ private slots:
         e->tbiHelpClick();
         QCOMPARE(dialogs.Messages.last(), TfrmMapEditor::HelpText());
         QVERIFY(TfrmMapEditor::HelpText().startsWith(QStringLiteral("Use the numpad to move tiles around.\r\n\r\n")));
+    }
+
+    void undoAndRedoInTheEditMenu()
+    {
+        Dialogs dialogs;
+        std::unique_ptr<TfrmMapEditor> e(open(facet(4, 4, Statics(16)), 4, 4));
+        auto *edit = e->frmInner->menuBar()->actions().at(1)->menu();
+        QCOMPARE(edit->actions().at(0), e->tbiUndo);
+        QCOMPARE(edit->actions().at(1), e->tbiRedo);
+        QCOMPARE(e->tbiUndo->shortcuts(), QList<QKeySequence>{QKeySequence(Qt::CTRL | Qt::Key_Z)});
+        QCOMPARE(e->tbiRedo->shortcuts(),
+                 (QList<QKeySequence>{QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)}));
+        QVERIFY(!e->tbiUndo->isEnabled() && !e->tbiRedo->isEnabled());
+
+        TMapCell *a = e->Landscape->GetMapCell(3, 3);
+        click(e.get(), a);
+        dialogs.Inputs = {QStringLiteral("12")};
+        e->tbiSetAltitudeClick();
+        QCOMPARE(int(a->Z()), 12);
+        QCOMPARE(e->tbiUndo->text(), QStringLiteral("Undo Set Altitude"));
+        QVERIFY(e->HasUnsavedChanges());
+
+        // The keys act while the focus is anywhere in the editor.
+        e->activateWindow();
+        QApplication::setActiveWindow(e.get());
+        QTRY_COMPARE(QApplication::activeWindow(), e.get());
+        e->pbView->setFocus();
+        QTest::keyClick(e->pbView, Qt::Key_Z, Qt::ControlModifier);
+        a = e->Landscape->GetMapCell(3, 3);
+        QCOMPARE(int(a->Z()), 0);
+        QVERIFY(!e->HasUnsavedChanges());
+        QVERIFY(!e->Landscape->HasChanges());
+        QCOMPARE(e->tbiRedo->text(), QStringLiteral("Redo Set Altitude"));
+        QTest::keyClick(e->pbView, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(int(e->Landscape->GetMapCell(3, 3)->Z()), 12);
+        QTest::keyClick(e->pbView, Qt::Key_Z, Qt::ControlModifier);
+        QTest::keyClick(e->cbHue, Qt::Key_Y, Qt::ControlModifier);
+        QCOMPARE(int(e->Landscape->GetMapCell(3, 3)->Z()), 12);
+
+        // Saving keeps the stack; back past the save is a change to save again.
+        e->tbiSaveClick();
+        QVERIFY(!e->HasUnsavedChanges());
+        QVERIFY(e->tbiUndo->isEnabled());
+        e->tbiUndo->trigger();
+        QVERIFY(e->HasUnsavedChanges());
+        QVERIFY(e->Landscape->HasChanges());
+        e->tbiRedo->trigger();
+        QVERIFY(!e->HasUnsavedChanges());
+
+        e->AddToPool(0x4000 + staticTile(1).number);
+        e->DrawOnItem(e->Landscape->GetMapCell(3, 3));
+        QCOMPARE(e->tbiUndo->text(), QStringLiteral("Undo Draw"));
+        QCOMPARE(e->Selection->Count(), 1);
+        e->tbiCopyClick();
+        e->tbiPasteClick();
+        QCOMPARE(e->tbiUndo->text(), QStringLiteral("Undo Paste Statics"));
+    }
+
+    void randomEditsUndoneAndRedone_data()
+    {
+        QTest::addColumn<quint32>("seed");
+        QTest::newRow("seed 1") << 1u;
+        QTest::newRow("seed 2") << 2u;
+    }
+
+    void randomEditsUndoneAndRedone()
+    {
+        QFETCH(quint32, seed);
+        Dialogs dialogs;
+        dialogs.Answer = Windowing::TMessageResult::Yes;
+        Statics st(3 * 3);
+        for (int n = 0; n < 9; n += 2)
+            st.put(n, staticRecord(quint16(staticTile(1).number), quint8(n % 8), 3, qint8(n), 0) +
+                          staticRecord(quint16(staticTile(1).number), 1, 1, 2, 4));
+        const Facet f = facet(3, 3, st, [](int x, int y) { return Cell{quint16(x % 2 ? landTile() : otherLandTile()), qint8(y - x)}; });
+        const QByteArray map = f.bytes(f.map), index = f.bytes(f.staIdx), statics = f.bytes(f.statics);
+        std::unique_ptr<TfrmMapEditor> e(open(f, 12, 12));
+        const Snapshot original = snapshot(e.get());
+
+        QRandomGenerator rng(seed);
+        for (int i = 0; i < 200; ++i)
+            randomEdit(e.get(), dialogs, rng);
+        e->ClearSelection();
+        const Snapshot edited = snapshot(e.get());
+        QVERIFY(!(edited == original));
+        QVERIFY(e->UndoStack->count() > 100);
+
+        while (e->tbiUndo->isEnabled())
+            e->tbiUndo->trigger();
+        QVERIFY(snapshot(e.get()) == original);
+        QVERIFY(!e->HasUnsavedChanges());
+        e->tbiSaveClick();
+        QCOMPARE(f.bytes(f.map), map);
+        QCOMPARE(f.bytes(f.staIdx), index);
+        QCOMPARE(f.bytes(f.statics), statics);
+
+        while (e->tbiRedo->isEnabled())
+            e->tbiRedo->trigger();
+        QVERIFY(snapshot(e.get()) == edited);
+        QVERIFY(e->HasUnsavedChanges());
+
+        // Across a save: the edits saved, all undone and saved again give the
+        // map back byte for byte and every block its statics.
+        const auto originalStatics = staticsOf(f);
+        e->tbiSaveClick();
+        QVERIFY(!e->HasUnsavedChanges());
+        while (e->tbiUndo->isEnabled())
+            e->tbiUndo->trigger();
+        QVERIFY(e->HasUnsavedChanges());
+        e->tbiSaveClick();
+        QCOMPARE(f.bytes(f.map), map);
+        QVERIFY(staticsOf(f) == originalStatics);
+        QVERIFY(!e->Landscape->HasChanges());
+        QVERIFY(dialogs.Messages.filter(QStringLiteral("rror")).isEmpty());
     }
 
     void pixelsOfLandAndStatic()
