@@ -336,7 +336,7 @@ private slots:
                  qPrintable(lines[2]));
         QVERIFY2(lines[3].contains(u"tess.map: saved 1 map blocks to "_qs + dir.filePath(u"map4.mul"_qs) + u" and 0 statics blocks"_qs),
                  qPrintable(lines[3]));
-        QVERIFY2(lines[4].contains(u"tess.localization: wrote "_qs + dir.filePath(u"cliloc.enu"_qs)), qPrintable(lines[4]));
+        QVERIFY2(lines[4].contains(u"tess.core: wrote "_qs + dir.filePath(u"cliloc.enu"_qs)), qPrintable(lines[4]));
     }
 
     void logRotates()
