@@ -138,6 +138,8 @@ private:
     void LoadTiledata(const QString &path);
     void LoadHues(const QString &path);
     void LoadRadarCol(const QString &path);
+    void LoadAnimData(const QString &path);
+    void LoadSounds(const QString &dataPath, const QString &indexPath);
     void advanceProgress(int step);
     bool readOnly() const;
 
