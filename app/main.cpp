@@ -9,6 +9,7 @@
 #include "ULogCategories.h"
 #include "UMain.h"
 #include "UMapWindows.h"
+#include "USoundsWindow.h"
 #include "USplashScreen.h"
 #include "UVerdataWindows.h"
 
@@ -31,6 +32,7 @@ int main(int argc, char *argv[])
         CrashForTest();
 
     RegisterBrowserWindows();
+    RegisterSoundWindows();
     RegisterMapWindows();
     RegisterVerdataWindows();
     RegisterLocalizationWindows();

@@ -34,6 +34,8 @@ enum class TWindowCommand {
     CreatePatcher,
     GenerateMap,
     AddWearable,
+    Hues,
+    Sounds,
 };
 
 // Reads and writes its layout in settings section "frmMain". Owns the
@@ -146,7 +148,7 @@ private:
     TDataFile *m_dataFile;
     QElapsedTimer m_progressPainted;
     QMenu *m_windowMenu = nullptr;
-    std::array<QAction *, 12> m_commandActions{};
+    std::array<QAction *, 14> m_commandActions{};
     TMulNode *m_nodeMulFiles = nullptr;
     TMulNode *m_nodeArt = nullptr;
     TMulNode *m_nodeLandArt = nullptr;
