@@ -59,7 +59,7 @@ TfrmSounds::TfrmSounds(QWidget *parent)
 {
     setObjectName(QStringLiteral("frmSounds"));
     setWindowTitle(QStringLiteral("Sounds"));
-    resize(520, 460);
+    resize(520, 360);
     createGui();
     fillList();
     if (TSoundProvider *p = sounds())
