@@ -9,6 +9,7 @@
 #include "ULogCategories.h"
 #include "UMain.h"
 #include "UMapWindows.h"
+#include "USoundsWindow.h"
 #include "USplashScreen.h"
 #include "UStartup.h"
 #include "UVerdataWindows.h"
@@ -35,6 +36,7 @@ int main(int argc, char *argv[])
         CrashForTest();
 
     RegisterBrowserWindows();
+    RegisterSoundWindows();
     RegisterMapWindows();
     RegisterVerdataWindows();
     RegisterLocalizationWindows();

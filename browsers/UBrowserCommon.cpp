@@ -1,12 +1,15 @@
 // What the browsers share: listing entries, opening entry editors, change listeners.
 #include "UBrowserCommon.h"
 
+#include "UAnimData.h"
 #include "UArtProvider.h"
 #include "UGumpProvider.h"
+#include "UHueProvider.h"
 #include "UMain.h"
 #include "UMulError.h"
 #include "UMulManager.h"
 #include "USelectedItem.h"
+#include "USound.h"
 #include "UTexmapProvider.h"
 #include "UTileDataProvider.h"
 #include "UWindowing.h"
@@ -94,7 +97,10 @@ bool TChangeSubscription::stillManaged() const
     if (!MulManager)
         return false;
     return m_provider == MulManager->ArtProvider() || m_provider == MulManager->GumpProvider() ||
-           m_provider == MulManager->TexmapProvider() || m_provider == MulManager->TileDataProvider();
+           m_provider == MulManager->TexmapProvider() || m_provider == MulManager->TileDataProvider() ||
+           m_provider == static_cast<TMulProvider *>(MulManager->HueProvider()) ||
+           m_provider == static_cast<TMulProvider *>(MulManager->AnimDataProvider()) ||
+           m_provider == static_cast<TMulProvider *>(MulManager->SoundProvider());
 }
 
 } // namespace BrowserCommon

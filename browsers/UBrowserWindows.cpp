@@ -5,6 +5,7 @@
 #include "UArtEditor.h"
 #include "UGumpBrowser.h"
 #include "UGumpEditor.h"
+#include "UHueEditor.h"
 #include "UMain.h"
 #include "USelectedItem.h"
 #include "UTextureBrowser.h"
@@ -44,6 +45,7 @@ void RegisterBrowserWindows()
     TfrmMain::RegisterWindowCommand(TWindowCommand::ArtBrowser, [](TfrmMain *owner) { addChild(owner, new TfrmArtBrowser); });
     TfrmMain::RegisterWindowCommand(TWindowCommand::GumpBrowser, [](TfrmMain *owner) { addChild(owner, new TfrmGumpBrowser); });
     TfrmMain::RegisterWindowCommand(TWindowCommand::TextureBrowser, [](TfrmMain *owner) { addChild(owner, new TfrmTextureBrowser); });
+    TfrmMain::RegisterWindowCommand(TWindowCommand::Hues, [](TfrmMain *owner) { addChild(owner, new TfrmHues); });
     TfrmMain::RegisterEntryEditor(stArt, [](TfrmMain *owner, TMulBlock *block) { openEditor(owner, new TfrmArtEditor(block)); });
     TfrmMain::RegisterEntryEditor(stGump, [](TfrmMain *owner, TMulBlock *block) { openEditor(owner, new TfrmGumpEditor(block)); });
     TfrmMain::RegisterEntryEditor(stTexture, [](TfrmMain *owner, TMulBlock *block) { openEditor(owner, new TfrmTextureEditor(block)); });

@@ -132,3 +132,4 @@ void registerExportAllCommands(CliCommandList &commands);
 void registerMapCommands(CliCommandList &commands);
 void registerDemoCommands(CliCommandList &commands);
 void registerUopCommands(CliCommandList &commands);
+void registerClientFileCommands(CliCommandList &commands);

@@ -20,6 +20,7 @@ CliCommandList allCommands()
     registerMapCommands(commands);
     registerDemoCommands(commands);
     registerUopCommands(commands);
+    registerClientFileCommands(commands);
     return commands;
 }
 

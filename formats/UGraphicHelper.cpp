@@ -137,4 +137,15 @@ QImage ToRGB888(const QImage &graphic)
     return out;
 }
 
+void ApplyHueToGraphic(QImage &graphic, const THue *hue, bool partial)
+{
+    if (!hue || graphic.isNull())
+        return;
+    for (int y = 0; y < graphic.height(); ++y) {
+        quint16 *row = Row(graphic, y);
+        for (int x = 0; x < graphic.width(); ++x)
+            row[x] = ApplyHue(row[x], hue, partial);
+    }
+}
+
 } // namespace GraphicHelper

@@ -124,6 +124,10 @@ private:
     bool m_native = false;
 };
 
+// Recolours every pixel of a client-format picture with ApplyHue, the rule
+// hued statics are drawn by on the map.
+void ApplyHueToGraphic(QImage &graphic, const THue *hue, bool partial);
+
 // A 24-bit RGB copy of a decoded picture, for export and display.
 QImage ToRGB888(const QImage &graphic);
 

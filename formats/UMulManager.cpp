@@ -1,10 +1,12 @@
 // The provider manager and its global instance.
 #include "UMulManager.h"
 
+#include "UAnimData.h"
 #include "UArtProvider.h"
 #include "UGumpProvider.h"
 #include "UHueProvider.h"
 #include "URadarProvider.h"
+#include "USound.h"
 #include "UTexmapProvider.h"
 #include "UTileDataProvider.h"
 
@@ -31,6 +33,8 @@ TMulManager::~TMulManager()
     SetTileDataProvider(nullptr);
     SetHueProvider(nullptr);
     SetRadarProvider(nullptr);
+    SetAnimDataProvider(nullptr);
+    SetSoundProvider(nullptr);
 }
 
 void TMulManager::SetArtProvider(TArtProvider *provider)
@@ -56,4 +60,12 @@ void TMulManager::SetHueProvider(THueProvider *provider)
 void TMulManager::SetRadarProvider(TRadarProvider *provider)
 {
     replace(m_radar, provider);
+}
+void TMulManager::SetAnimDataProvider(TAnimDataProvider *provider)
+{
+    replace(m_animData, provider);
+}
+void TMulManager::SetSoundProvider(TSoundProvider *provider)
+{
+    replace(m_sound, provider);
 }

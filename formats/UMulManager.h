@@ -1,6 +1,7 @@
 // The owner of the six providers every window looks up.
 #pragma once
 
+#include <QString>
 #include <memory>
 
 class TArtProvider;
@@ -9,11 +10,13 @@ class TTexmapProvider;
 class TTileDataProvider;
 class THueProvider;
 class TRadarProvider;
+class TAnimDataProvider;
+class TSoundProvider;
 
 // Holds at most one provider of each kind and owns it. Setting a property
 // frees the provider held before (setting the one already held does
 // nothing). Destruction frees art, gump, texture, tile data, hue and radar
-// providers in that order.
+// providers in that order, then the optional ones.
 class TMulManager
 {
 public:
@@ -28,6 +31,12 @@ public:
     TTileDataProvider *TileDataProvider() const { return m_tileData.get(); }
     THueProvider *HueProvider() const { return m_hue.get(); }
     TRadarProvider *RadarProvider() const { return m_radar.get(); }
+    // Optional files: null when missing or unreadable, with the reason the
+    // windows that need them show in their place.
+    TAnimDataProvider *AnimDataProvider() const { return m_animData.get(); }
+    TSoundProvider *SoundProvider() const { return m_sound.get(); }
+    QString AnimDataProblem;
+    QString SoundProblem;
 
     void SetArtProvider(TArtProvider *provider);
     void SetGumpProvider(TGumpProvider *provider);
@@ -35,6 +44,8 @@ public:
     void SetTileDataProvider(TTileDataProvider *provider);
     void SetHueProvider(THueProvider *provider);
     void SetRadarProvider(TRadarProvider *provider);
+    void SetAnimDataProvider(TAnimDataProvider *provider);
+    void SetSoundProvider(TSoundProvider *provider);
 
 private:
     std::unique_ptr<TArtProvider> m_art;
@@ -43,6 +54,8 @@ private:
     std::unique_ptr<TTileDataProvider> m_tileData;
     std::unique_ptr<THueProvider> m_hue;
     std::unique_ptr<TRadarProvider> m_radar;
+    std::unique_ptr<TAnimDataProvider> m_animData;
+    std::unique_ptr<TSoundProvider> m_sound;
 };
 
 // The one manager of the running program; nullptr before the first loading

@@ -30,6 +30,7 @@ TdmMain::TdmMain(const QString &settingsPath, const QStringList &arguments, QObj
         m_dataFile = std::make_unique<TDataFile>(settingsPath);
         DataFile = m_dataFile.get();
         WriteFirstStartPaths();
+        FindOptionalPaths();
         ReadOnly = HasReadOnlySwitch(arguments);
     } catch (...) {
         m_startFailed = true;
@@ -120,5 +121,31 @@ void TdmMain::WriteFirstStartPaths()
     const QString directory = InstallDirectory(Platform::ReadMachineRegistryString(RegistryKey, QStringLiteral("ExePath")));
     Windowing::ShowInformation(nullptr, FirstStartMessage(directory));
     for (const TPathSetting &setting : PathSettings)
-        DataFile->WriteString(PathsSection, QString::fromUtf16(setting.Key), directory + QString::fromUtf16(setting.FileName));
+        if (!setting.Optional)
+            DataFile->WriteString(PathsSection, QString::fromUtf16(setting.Key), directory + QString::fromUtf16(setting.FileName));
+}
+
+void TdmMain::FindOptionalPaths()
+{
+    // A settings file from before a file became known has no record for it:
+    // look for it beside the art file, under its usual name in any letter case.
+    const QString art = DataFile->ReadString(PathsSection, QStringLiteral("ArtMul"));
+    const qsizetype cut = std::max(art.lastIndexOf(u'/'), art.lastIndexOf(u'\\'));
+    if (cut < 0)
+        return;
+    const QDir folder(art.left(cut + 1));
+    if (!folder.exists())
+        return;
+    const QStringList files = folder.entryList(QDir::Files);
+    const QString missing = QStringLiteral("\u0001");
+    for (const TPathSetting &setting : PathSettings) {
+        const QString key = QString::fromUtf16(setting.Key);
+        if (!setting.Optional || DataFile->ReadString(PathsSection, key, missing) != missing)
+            continue;
+        for (const QString &file : files)
+            if (file.compare(QString::fromUtf16(setting.Label), Qt::CaseInsensitive) == 0) {
+                DataFile->WriteString(PathsSection, key, art.left(cut + 1) + file);
+                break;
+            }
+    }
 }

@@ -43,6 +43,9 @@ public:
 
 private:
     void WriteFirstStartPaths();
+    // Fills in the optional files (animation data, sounds) that have no
+    // record yet when they lie in the client's folder.
+    void FindOptionalPaths();
 
     bool m_startFailed = false;
     std::unique_ptr<TDataFile> m_dataFile;

@@ -66,6 +66,8 @@ constexpr TCommandInfo Commands[] = {
     {TWindowCommand::CreatePatcher, u"CreatePatcher", nullptr},
     {TWindowCommand::GenerateMap, u"GenerateMap", nullptr},
     {TWindowCommand::AddWearable, u"AddWearable", u"Add Wearable"},
+    {TWindowCommand::Hues, u"Hues", u"Hues"},
+    {TWindowCommand::Sounds, u"Sounds", u"Sounds"},
 };
 
 const TCommandInfo &commandInfo(TWindowCommand command)
@@ -233,6 +235,8 @@ void TfrmMain::createMenus()
     addCommand(tools, QStringLiteral("&Art Browser"), TWindowCommand::ArtBrowser);
     addCommand(tools, QStringLiteral("&Gump Browser"), TWindowCommand::GumpBrowser);
     addCommand(tools, QStringLiteral("&Texture Browser"), TWindowCommand::TextureBrowser);
+    addCommand(tools, QStringLiteral("&Hues"), TWindowCommand::Hues);
+    addCommand(tools, QStringLiteral("S&ounds"), TWindowCommand::Sounds);
     QMenu *verdata = tools->addMenu(QStringLiteral("&Verdata"));
     verdata->setObjectName(QStringLiteral("tbmVerdata"));
     addCommand(verdata, QStringLiteral("&Merge Verdata"), TWindowCommand::MergeVerdata);
@@ -278,7 +282,8 @@ void TfrmMain::createNavigator()
          {TWindowCommand::VerdataEditor, TWindowCommand::LocalizationEditor, TWindowCommand::MapEditor, TWindowCommand::MultimapEditor}},
         {QStringLiteral("Tools"),
          QColor(80, 140, 70),
-         {TWindowCommand::ArtBrowser, TWindowCommand::GumpBrowser, TWindowCommand::TextureBrowser}},
+         {TWindowCommand::ArtBrowser, TWindowCommand::GumpBrowser, TWindowCommand::TextureBrowser, TWindowCommand::Hues,
+          TWindowCommand::Sounds}},
         {QStringLiteral("Wizards"), QColor(170, 110, 50), {TWindowCommand::AddWearable}},
     };
     for (const TPage &page : pages) {

@@ -35,6 +35,8 @@ enum class TWindowCommand {
     CreatePatcher,
     GenerateMap,
     AddWearable,
+    Hues,
+    Sounds,
 };
 
 // Reads and writes its layout in settings section "frmMain". Owns the
@@ -155,13 +157,15 @@ private:
     void LoadTiledata(const QString &path);
     void LoadHues(const QString &path);
     void LoadRadarCol(const QString &path);
+    void LoadAnimData(const QString &path);
+    void LoadSounds(const QString &dataPath, const QString &indexPath);
     void advanceProgress(int step);
     bool readOnly() const;
 
     TDataFile *m_dataFile;
     QElapsedTimer m_progressPainted;
     QMenu *m_windowMenu = nullptr;
-    std::array<QAction *, 12> m_commandActions{};
+    std::array<QAction *, 14> m_commandActions{};
     TMulNode *m_nodeMulFiles = nullptr;
     TMulNode *m_nodeArt = nullptr;
     TMulNode *m_nodeLandArt = nullptr;

@@ -1,5 +1,6 @@
 // The loading sequence: providers for every file set and the entry nodes of the tree.
 #include "DataFile.h"
+#include "UAnimData.h"
 #include "UArt.h"
 #include "UArtProvider.h"
 #include "UData.h"
@@ -8,11 +9,13 @@
 #include "UHueProvider.h"
 #include "ULogCategories.h"
 #include "UMain.h"
+#include "UMulError.h"
 #include "UMulFilesModel.h"
 #include "UMulFilesTree.h"
 #include "UMulManager.h"
 #include "UOptions.h"
 #include "URadarProvider.h"
+#include "USound.h"
 #include "USplashScreen.h"
 #include "UTexmapProvider.h"
 #include "UTexture.h"
@@ -239,6 +242,11 @@ void TfrmMain::LoadProviders()
     if (CheckFiles(dataPath, QStringLiteral("RadarCol.mul"), QString(), QString()))
         LoadRadarCol(dataPath);
 
+    SetStatus(QStringLiteral("Loading AnimData.mul ..."));
+    LoadAnimData(path(u"AnimDataMul"));
+    SetStatus(QStringLiteral("Loading Sound.mul ..."));
+    LoadSounds(path(u"SoundMul"), path(u"SoundIdxMul"));
+
     SetStatus(QStringLiteral("Initializing ..."));
     lblStatus->clear();
 }
@@ -379,6 +387,64 @@ void TfrmMain::LoadRadarCol(const QString &path)
 {
     MulManager->SetRadarProvider(new TRadarProvider(path, readOnly()));
     qCInfo(lcShell).noquote() << QStringLiteral("loaded radar colours: %1").arg(path);
+}
+
+namespace {
+
+// Why an optional file is not there, for the windows that need it; empty when it is.
+QString missingOptional(const QString &path, const QString &fileName)
+{
+    if (path.isEmpty())
+        return QStringLiteral("No %1 is set. Choose it under File --> Settings.").arg(fileName);
+    if (!QFileInfo(path).isFile())
+        return QStringLiteral("%1 could not be found at \"%2\". Please check your settings!").arg(fileName, path);
+    return {};
+}
+
+// A file the user never set is no fault; one that is set but fails is.
+void logOptionalProblem(const QString &paths, const QString &problem)
+{
+    if (paths.isEmpty())
+        qCInfo(lcShell).noquote() << problem;
+    else
+        qCWarning(lcShell).noquote() << problem;
+}
+
+} // namespace
+
+void TfrmMain::LoadAnimData(const QString &path)
+{
+    // Optional: a missing or damaged file disables the animation views only.
+    QString problem = missingOptional(path, QStringLiteral("animdata.mul"));
+    if (problem.isEmpty()) {
+        try {
+            MulManager->SetAnimDataProvider(new TAnimDataProvider(path, readOnly()));
+            qCInfo(lcShell).noquote() << QStringLiteral("loaded animation data: %1").arg(path);
+            return;
+        } catch (const EMulError &e) {
+            problem = e.message();
+        }
+    }
+    MulManager->AnimDataProblem = problem;
+    logOptionalProblem(path, problem);
+}
+
+void TfrmMain::LoadSounds(const QString &dataPath, const QString &indexPath)
+{
+    QString problem = missingOptional(indexPath, QStringLiteral("soundidx.mul"));
+    if (problem.isEmpty())
+        problem = missingOptional(dataPath, QStringLiteral("sound.mul"));
+    if (problem.isEmpty()) {
+        try {
+            MulManager->SetSoundProvider(new TSoundProvider(dataPath, readOnly(), indexPath));
+            qCInfo(lcShell).noquote() << QStringLiteral("loaded sounds: %1 and %2").arg(dataPath, indexPath);
+            return;
+        } catch (const EMulError &e) {
+            problem = e.message();
+        }
+    }
+    MulManager->SoundProblem = problem;
+    logOptionalProblem(dataPath + indexPath, problem);
 }
 
 void TfrmMain::OnBlockChanged(TMulBlock *block)

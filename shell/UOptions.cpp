@@ -216,8 +216,14 @@ void TfrmOptions::ellipsisClick(int row)
 void TfrmOptions::btnOkClick()
 {
     if (m_dataFile) {
-        for (size_t i = 0; i < PathSettings.size(); ++i)
-            m_dataFile->WriteString(PathsSection, QString::fromUtf16(PathSettings[i].Key), m_edits[int(i)]->text());
+        for (size_t i = 0; i < PathSettings.size(); ++i) {
+            const QString key = QString::fromUtf16(PathSettings[i].Key);
+            // An optional file the user never set gains no record, so that
+            // the next start still looks for it in the client's folder.
+            if (PathSettings[i].Optional && m_edits[int(i)]->text() == m_dataFile->ReadString(PathsSection, key))
+                continue;
+            m_dataFile->WriteString(PathsSection, key, m_edits[int(i)]->text());
+        }
         // Written only when changed, so a settings file gains no record the user never chose.
         const QString layout = cbTiledataLayout->currentData().toString();
         if (layout != m_dataFile->ReadString(OptionsSection, TiledataLayoutKey))

@@ -1,4 +1,4 @@
-// The nine client files kept in settings section "Paths".
+// The client files kept in settings section "Paths".
 #pragma once
 
 #include <QString>
@@ -9,12 +9,16 @@ struct TPathSetting
     const char16_t *Label;    // row label of the Options grid
     const char16_t *Key;      // value name in section "Paths"
     const char16_t *FileName; // file name appended to the install directory at first start
+    // Files the editor works without: only the windows that need one are
+    // disabled when it is missing. First start looks for them in the
+    // client's folder instead of assuming them there.
+    bool Optional = false;
 };
 
 inline const QString PathsSection = QStringLiteral("Paths");
 
 // In the order the values are written at first start and by the Options dialog.
-inline constexpr std::array<TPathSetting, 9> PathSettings{{
+inline constexpr std::array<TPathSetting, 12> PathSettings{{
     {u"art.mul", u"ArtMul", u"Art.mul"},
     {u"artidx.mul", u"ArtIdxMul", u"ArtIdx.mul"},
     {u"gumpart.mul", u"GumpArtMul", u"GumpArt.mul"},
@@ -24,4 +28,7 @@ inline constexpr std::array<TPathSetting, 9> PathSettings{{
     {u"tiledata.mul", u"TiledataMul", u"Tiledata.mul"},
     {u"hues.mul", u"HuesMul", u"Hues.mul"},
     {u"radarcol.mul", u"RadarColMul", u"RadarCol.mul"},
+    {u"animdata.mul", u"AnimDataMul", u"AnimData.mul", true},
+    {u"sound.mul", u"SoundMul", u"Sound.mul", true},
+    {u"soundidx.mul", u"SoundIdxMul", u"SoundIdx.mul", true},
 }};

@@ -2,6 +2,7 @@
 #include "FuzzReaders.h"
 
 #include "DataFile.h"
+#include "UAnimData.h"
 #include "UArt.h"
 #include "UArtFilter.h"
 #include "UArtProvider.h"
@@ -15,6 +16,7 @@
 #include "UMulError.h"
 #include "UMultiMap.h"
 #include "URawProvider.h"
+#include "USound.h"
 #include "UStatics.h"
 #include "UStream.h"
 #include "UTexture.h"
@@ -23,6 +25,7 @@
 #include "UUopProviders.h"
 #include "UVerdata.h"
 #include "UVerdataEntries.h"
+#include "UWave.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -407,6 +410,107 @@ QList<QByteArray> artFilterSeeds()
     return {TArtFilter::DefaultText(some).toUtf8(), TArtFilter::DefaultText([](int) { return false; }).toUtf8()};
 }
 
+// ---- animation data: every record read, one written back in place and one
+// past the end refused.
+
+void runAnimData(const QByteArray &input)
+{
+    TMemoryStream stream(input);
+    TAnimDataProvider p(&stream, false);
+    for (int id = 0; id < p.RecordCount(); ++id) {
+        std::unique_ptr<TAnimData> record(p.Record(id));
+        record->UsedFrames();
+    }
+    if (p.RecordCount() > 0) {
+        std::unique_ptr<TAnimData> record(p.Record(p.RecordCount() - 1));
+        record->SetFrames({0, 1, -1});
+        p.SetBlock(record->ID, record.get());
+    }
+    TAnimData past;
+    try {
+        p.SetBlock(p.RecordCount(), &past);
+    } catch (const EMulError &) {
+    }
+}
+
+QList<QByteArray> animDataSeeds()
+{
+    TMemoryStream out;
+    for (int g = 0; g < 2; ++g) {
+        out.writeBytes(le32(g * 7));
+        for (int r = 0; r < TAnimDataProvider::RecordsPerGroup; ++r) {
+            TAnimData record;
+            record.SetFrames({0, 1, 2, r});
+            record.FrameInterval = quint8(r);
+            record.Write(out);
+        }
+    }
+    return {out.bytes(), QByteArray()};
+}
+
+// ---- sounds: an index and a data file; every entry read, exported as WAV
+// and read back, and one stored again.
+
+void runSound(const QByteArray &input)
+{
+    const QList<QByteArray> parts = split(input, 2);
+    TMemoryStream index(parts[0]), data(parts[1]);
+    TSoundProvider p(&data, false, &index);
+    const int count = std::min(p.EntryCount(), 64);
+    for (int id = 0; id < count; ++id) {
+        std::unique_ptr<TMulBlock> block(p.GetBlock(id));
+        block->ClearEvents();
+        auto *sound = static_cast<TSound *>(block.get());
+        sound->NameText();
+        if (!sound->IsEmpty() && Wave::Read(Wave::Write(sound->Samples), QStringLiteral("fuzz.wav")) != sound->Samples)
+            throw EMulError(QStringLiteral("WAV round trip changed the samples"));
+        if (id == count - 1)
+            p.SetBlock(id, sound);
+    }
+}
+
+QList<QByteArray> soundSeeds()
+{
+    TMemoryStream index, data;
+    TSound sound;
+    sound.SetNameText(QStringLiteral("dog1.wav"));
+    sound.SetSamples(QByteArray::fromHex("0100ff7f0080fefe"));
+    TGenericIndex used;
+    used.Lookup = 0;
+    used.Size = sound.GetSize();
+    used.Write(index);
+    TGenericIndex unused;
+    unused.Lookup = -1;
+    unused.Write(index);
+    sound.Write(data);
+    QByteArray input;
+    char len[2];
+    qToLittleEndian<quint16>(quint16(index.bytes().size()), len);
+    input.append(len, 2);
+    input.append(index.bytes());
+    input.append(data.bytes());
+    return {input};
+}
+
+// ---- WAV files as imported.
+
+void runWave(const QByteArray &input)
+{
+    Wave::Read(input, QStringLiteral("fuzz.wav"));
+}
+
+QList<QByteArray> waveSeeds()
+{
+    const QByteArray mono16 = Wave::Write(QByteArray::fromHex("0100ff7f0080feff"));
+    // Stereo 8-bit: the same header with other format fields.
+    QByteArray stereo8 = Wave::Write(QByteArray::fromHex("00ff8040"));
+    qToLittleEndian<quint16>(2, stereo8.data() + 22);
+    qToLittleEndian<quint32>(TSound::SampleRate * 2, stereo8.data() + 28);
+    qToLittleEndian<quint16>(2, stereo8.data() + 32);
+    qToLittleEndian<quint16>(8, stereo8.data() + 34);
+    return {mono16, stereo8};
+}
+
 // ---- UOP containers: the tables and every entry, then the same bytes as the
 // art and the gump container, read through the providers, and one gump
 // stored back (in place or appended, as its size decides).
@@ -501,6 +605,9 @@ const QList<TReader> &Readers()
         {"picture", runPicture, pictureSeeds},
         {"art_filter", runArtFilter, artFilterSeeds},
         {"uop", runUop, uopSeeds},
+        {"animdata", runAnimData, animDataSeeds},
+        {"sound", runSound, soundSeeds},
+        {"wav", runWave, waveSeeds},
     };
     return readers;
 }

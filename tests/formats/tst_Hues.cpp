@@ -1,5 +1,6 @@
 // Hue records, the hue provider's lookup and store rules, and radar colours.
 #include "TestFiles.h"
+#include "UHueEdit.h"
 #include "UHueProvider.h"
 #include "UMulError.h"
 #include "URadarProvider.h"
@@ -214,4 +215,82 @@ TEST(RadarProvider, ColorsAndOutOfRange)
     EXPECT_EQ(q.GetColor(1), 0); // half a word
     EXPECT_EQ(q.GetColor(5000), 0);
     EXPECT_EQ(TRadarProvider().GetColor(0), 0);
+}
+
+TEST(HueEdit, GradientFillsBetweenTheEndsAndKeepsThem)
+{
+    THue hue;
+    hue.Colors.fill(0x1234);
+    hue.Colors[2] = 0x8000;            // black, bit 15 set: the end keeps it
+    hue.Colors[6] = 31 << 10 | 8 << 5; // red 31, green 8
+    HueEdit::Gradient(hue, 6, 2);      // either order
+    EXPECT_EQ(hue.Colors[2], 0x8000);
+    EXPECT_EQ(hue.Colors[3], quint16(8 << 10 | 2 << 5));  // 7.75 -> 8, 2
+    EXPECT_EQ(hue.Colors[4], quint16(16 << 10 | 4 << 5)); // 15.5 -> 16
+    EXPECT_EQ(hue.Colors[5], quint16(23 << 10 | 6 << 5)); // 23.25 -> 23
+    EXPECT_EQ(hue.Colors[6], quint16(31 << 10 | 8 << 5));
+    EXPECT_EQ(hue.Colors[1], 0x1234);
+    EXPECT_EQ(hue.Colors[7], 0x1234);
+}
+
+TEST(HueEdit, TextAndPictureFormsCarryTheHueAndRefuseOthersUnchanged)
+{
+    THue hue;
+    for (int i = 0; i < 32; ++i)
+        hue.Colors[size_t(i)] = quint16(0x8000 | i * 1000);
+    hue.Info1 = 7;
+    hue.Info2 = 0xFFFF;
+    HueEdit::SetNameText(hue, QStringLiteral("Gl\u00fcck"));
+    EXPECT_EQ(hue.HueName, QByteArray("Gl\xfc"
+                                      "ck")
+                               .leftJustified(20, '\0'));
+
+    THue back;
+    HueEdit::FromText(back, HueEdit::ToText(hue, true), QStringLiteral("clip"));
+    TMemoryStream a, b;
+    hue.Write(a);
+    back.Write(b);
+    EXPECT_EQ(a.bytes(), b.bytes());
+    EXPECT_TRUE(HueEdit::ToText(hue, false).startsWith(QStringLiteral("0x8000\n0x83E8\n")));
+
+    // Colours only (a file): table words and name stay; comments, CR LF and $ accepted.
+    THue colours;
+    colours.Info1 = 3;
+    QString text = QStringLiteral("# exported\r\n");
+    for (int i = 0; i < 32; ++i)
+        text += QStringLiteral("$%1\r\n").arg(i, 0, 16);
+    HueEdit::FromText(colours, text, QStringLiteral("f.txt"));
+    EXPECT_EQ(colours.Colors[31], 31);
+    EXPECT_EQ(colours.Info1, 3);
+
+    const struct
+    {
+        QString text;
+        const char *mentions;
+    } bad[] = {
+        {QStringLiteral("1\n2\n"), "2 colours"},
+        {HueEdit::ToText(hue, false) + QStringLiteral("5\n"), "line 33"},
+        {QStringLiteral("0x10000\n"), "line 1"},
+        {HueEdit::ToText(hue, false) + QStringLiteral("name ") + QString(21, u'x'), "line 33"},
+    };
+    for (const auto &c : bad) {
+        THue kept = THue();
+        kept.Colors.fill(9);
+        try {
+            HueEdit::FromText(kept, c.text, QStringLiteral("in.txt"));
+            ADD_FAILURE() << c.mentions;
+        } catch (const EMulError &e) {
+            EXPECT_TRUE(e.message().startsWith(QStringLiteral("in.txt"))) << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains(QLatin1String(c.mentions))) << e.message().toStdString();
+        }
+        EXPECT_EQ(kept.Colors[0], 9);
+    }
+
+    const QImage picture = HueEdit::ToPicture(hue);
+    ASSERT_EQ(picture.size(), QSize(32, 1));
+    THue fromPicture;
+    HueEdit::FromPicture(fromPicture, picture, QStringLiteral("p.png"));
+    for (int i = 0; i < 32; ++i)
+        EXPECT_EQ(fromPicture.Colors[size_t(i)], hue.Colors[size_t(i)] & 0x7FFF) << i; // bit 15 is no colour
+    EXPECT_THROW(HueEdit::FromPicture(fromPicture, QImage(32, 2, QImage::Format_RGB32), QStringLiteral("p.png")), EMulError);
 }

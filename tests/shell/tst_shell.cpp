@@ -410,11 +410,13 @@ private slots:
         TfrmOptions options(&settings);
         QCOMPARE(options.windowTitle(), QStringLiteral("Options"));
         QTableWidget *grid = options.vleGeneralPaths;
-        QCOMPARE(grid->rowCount(), 9);
+        QCOMPARE(grid->rowCount(), 12);
         QCOMPARE(grid->horizontalHeaderItem(0)->text(), QStringLiteral("File"));
         QCOMPARE(grid->horizontalHeaderItem(1)->text(), QStringLiteral("Path"));
         QCOMPARE(grid->item(0, 0)->text(), QStringLiteral("art.mul"));
         QCOMPARE(grid->item(8, 0)->text(), QStringLiteral("radarcol.mul"));
+        QCOMPARE(grid->item(9, 0)->text(), QStringLiteral("animdata.mul"));
+        QCOMPARE(grid->item(11, 0)->text(), QStringLiteral("soundidx.mul"));
         QCOMPARE(options.PathEdit(QStringLiteral("HuesMul"))->text(), QStringLiteral("/x/Hues.mul"));
         QCOMPARE(options.PathEdit(QStringLiteral("ArtMul"))->text(), QString());
 
@@ -447,7 +449,8 @@ private slots:
         QCOMPARE(QFileInfo(settings.path()).size(), before);
         QCOMPARE(options.PathEdit(QStringLiteral("TiledataMul"))->text(), QStringLiteral("/picked/tiledata.mul"));
 
-        // OK writes all nine, in row order, at the end of the file.
+        // OK writes all nine, in row order, at the end of the file; the
+        // optional files the user left alone gain no record.
         options.findChild<QPushButton *>(QStringLiteral("btnOk"))->click();
         QCOMPARE(options.result(), int(QDialog::Accepted));
         const QList<TDataFile::Record> records = settings.Records();
@@ -457,6 +460,39 @@ private slots:
             QCOMPARE(records[i + 1].name, PathKeys[i]);
         QCOMPARE(settings.ReadString(QStringLiteral("Paths"), QStringLiteral("TiledataMul")), QStringLiteral("/picked/tiledata.mul"));
         QCOMPARE(settings.ReadString(QStringLiteral("Paths"), QStringLiteral("HuesMul")), QStringLiteral("/x/Hues.mul"));
+    }
+
+    // Optional files: a settings file without their records is completed
+    // from the art file's folder (any letter case); an existing record, even
+    // an empty one, is the user's and stays; the Options dialog writes one
+    // only when it was changed.
+    void optionalFilesFoundBesideTheClient()
+    {
+        QTemporaryDir dir;
+        const QString client = dir.filePath(QStringLiteral("client"));
+        QDir().mkpath(client);
+        for (const char *name : {"ANIMDATA.MUL", "SoundIdx.mul"})
+            QFile(client + u'/' + QLatin1String(name)).open(QIODevice::WriteOnly);
+        const QString settingsPath = dir.filePath(QStringLiteral("t.dat"));
+        {
+            TDataFile settings(settingsPath);
+            settings.WriteString(QStringLiteral("Paths"), QStringLiteral("ArtMul"), client + QStringLiteral("/art.mul"));
+            settings.WriteString(QStringLiteral("Paths"), QStringLiteral("SoundIdxMul"), QString());
+        }
+        {
+            TdmMain data(settingsPath, {});
+            QCOMPARE(data.DataFile->ReadString(QStringLiteral("Paths"), QStringLiteral("AnimDataMul")),
+                     client + QStringLiteral("/ANIMDATA.MUL"));
+            QCOMPARE(data.DataFile->ReadString(QStringLiteral("Paths"), QStringLiteral("SoundMul"), QStringLiteral("none")),
+                     QStringLiteral("none"));
+            QCOMPARE(data.DataFile->ReadString(QStringLiteral("Paths"), QStringLiteral("SoundIdxMul"), QStringLiteral("none")), QString());
+
+            TfrmOptions options(data.DataFile);
+            QCOMPARE(options.PathEdit(QStringLiteral("AnimDataMul"))->text(), client + QStringLiteral("/ANIMDATA.MUL"));
+            options.PathEdit(QStringLiteral("SoundMul"))->setText(QStringLiteral("/y/sound.mul"));
+            options.findChild<QPushButton *>(QStringLiteral("btnOk"))->click();
+            QCOMPARE(data.DataFile->ReadString(QStringLiteral("Paths"), QStringLiteral("SoundMul")), QStringLiteral("/y/sound.mul"));
+        }
     }
 
     void optionsDialogElidesLongPaths()
@@ -871,7 +907,8 @@ private slots:
         QCOMPARE(seen, (QStringList{QStringLiteral("Initializing ..."), QStringLiteral("Loading Art.mul ..."),
                                     QStringLiteral("Loading GumpArt.mul ..."), QStringLiteral("Loading TexMaps.mul ..."),
                                     QStringLiteral("Loading Tiledata.mul ..."), QStringLiteral("Loading Hue.mul ..."),
-                                    QStringLiteral("Loading RadarCol.mul ..."), QStringLiteral("Initializing ...")}));
+                                    QStringLiteral("Loading RadarCol.mul ..."), QStringLiteral("Loading AnimData.mul ..."),
+                                    QStringLiteral("Loading Sound.mul ..."), QStringLiteral("Initializing ...")}));
         QCOMPARE(frmMain->lblStatus->text(), QString());
     }
 
