@@ -11,6 +11,8 @@
 #include "UMulError.h"
 #include "UMulManager.h"
 #include "USelectedItem.h"
+#include "UPictureExport.h"
+#include "UWholeFile.h"
 #include "UWindowing.h"
 
 #include <QCheckBox>
@@ -29,7 +31,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
@@ -598,14 +599,16 @@ void TfrmHues::ExportHue()
                                 QStringLiteral("hue-%1.txt").arg(m_id));
     if (path.isEmpty())
         return;
-    QSaveFile out(path);
-    bool ok = out.open(QIODevice::WriteOnly);
-    if (ok && path.endsWith(QStringLiteral(".txt"), Qt::CaseInsensitive))
-        ok = out.write(HueEdit::ToText(*m_edit, false).toLatin1()) >= 0;
-    else if (ok)
-        ok = HueEdit::ToPicture(*m_edit).save(&out, path.endsWith(QStringLiteral(".png"), Qt::CaseInsensitive) ? "PNG" : "BMP");
-    if (!ok || !out.commit())
-        Windowing::ShowError(this, QStringLiteral("Cannot write file \"%1\": %2").arg(path, out.errorString()));
+    try {
+        if (path.endsWith(QStringLiteral(".txt"), Qt::CaseInsensitive))
+            writeWholeFile(path, HueEdit::ToText(*m_edit, false).toLatin1());
+        else
+            PictureExport::WriteImage(HueEdit::ToPicture(*m_edit), path,
+                                      path.endsWith(QStringLiteral(".png"), Qt::CaseInsensitive) ? QStringLiteral("png")
+                                                                                                   : QStringLiteral("bmp"));
+    } catch (const EMulError &e) {
+        Windowing::ShowError(this, e.message());
+    }
 }
 
 void TfrmHues::SetPreview(int kind, int id)

@@ -6,6 +6,7 @@
 #include "UMulManager.h"
 #include "USound.h"
 #include "UWave.h"
+#include "UWholeFile.h"
 #include "UWindowing.h"
 
 #include <QAudioDevice>
@@ -21,7 +22,6 @@
 #include <QMdiSubWindow>
 #include <QMediaDevices>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -43,13 +43,6 @@ std::unique_ptr<TSound, TBlockReleaser> readSound(TSoundProvider *p, int id)
     if (!listed(p, id))
         return {};
     return std::unique_ptr<TSound, TBlockReleaser>(static_cast<TSound *>(p->GetBlock(id)));
-}
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) < 0 || !out.commit())
-        throw EMulError(QStringLiteral("Cannot write file \"%1\": %2").arg(path, out.errorString()));
 }
 
 } // namespace
@@ -389,7 +382,7 @@ void TfrmSounds::ExportSound()
                                                      QStringLiteral("WAV files (*.wav)"), name);
         if (path.isEmpty())
             return;
-        writeFile(path, Wave::Write(sound->Samples));
+        writeWholeFile(path, Wave::Write(sound->Samples));
         lblStatus->setText(QStringLiteral("Wrote %1.").arg(path));
     } catch (const EMulError &e) {
         Windowing::ShowError(this, e.message());
@@ -411,7 +404,7 @@ void TfrmSounds::ExportAll()
             continue;
         try {
             auto sound = readSound(p, id);
-            writeFile(QDir(folder).filePath(
+            writeWholeFile(QDir(folder).filePath(
                           QStringLiteral("sound-0x%1.wav").arg(QStringLiteral("%1").arg(id, 4, 16, QLatin1Char('0')).toUpper())),
                       Wave::Write(sound->Samples));
             ++written;

@@ -3,12 +3,12 @@
 #include "UAnimData.h"
 #include "UHueProvider.h"
 #include "UMulError.h"
+#include "UWholeFile.h"
 #include "USound.h"
 #include "UWave.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <limits>
 #include <memory>
 
@@ -239,9 +239,7 @@ int soundExport(CliContext &ctx)
     if (id >= p->EntryCount() || !p->Exists(id))
         throw EMulError(QStringLiteral("%1: sound %2 is unused").arg(ctx.clientFile(QStringLiteral("SoundIdxMul"))).arg(id));
     BlockPtr<TSound> sound = typedBlock<TSound>(p->GetBlock(id));
-    QSaveFile out(ctx.arg(1));
-    if (!out.open(QIODevice::WriteOnly) || out.write(Wave::Write(sound->Samples)) < 0 || !out.commit())
-        throw EMulError(QStringLiteral("Cannot write file \"%1\": %2").arg(ctx.arg(1), out.errorString()));
+    writeWholeFile(ctx.arg(1), Wave::Write(sound->Samples));
     CliContext::print(soundJson(*sound));
     return 0;
 }
@@ -307,6 +305,7 @@ void registerClientFileCommands(CliCommandList &commands)
              << command("sound list", "", "prints the used sound entries", false, soundList, soundFields)
              << command("sound export", "ID OUT.wav", "writes sound ID as a 16-bit mono WAV file at 22,050 Hz", false, soundExport,
                         soundFields)
+                            .writing({1})
              << command("sound import", "ID IN.wav [--name TEXT]",
                         "stores a PCM WAV file at 22,050 Hz as sound ID (8-bit widened, stereo mixed down)", true, soundImport, soundFields,
                         {QStringLiteral("--name")});
