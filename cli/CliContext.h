@@ -106,3 +106,4 @@ void registerExportAllCommands(CliCommandList &commands);
 void registerMapCommands(CliCommandList &commands);
 void registerDemoCommands(CliCommandList &commands);
 void registerUopCommands(CliCommandList &commands);
+void registerBulkCommands(CliCommandList &commands);

@@ -20,6 +20,7 @@ CliCommandList allCommands()
     registerMapCommands(commands);
     registerDemoCommands(commands);
     registerUopCommands(commands);
+    registerBulkCommands(commands);
     return commands;
 }
 
