@@ -423,4 +423,114 @@ TImportResult Import(TTileDataProvider &provider, const QByteArray &csv, const Q
     return result;
 }
 
+namespace {
+
+int columnOf(const QString &field)
+{
+    for (int k = cFlags; k <= cHeight; ++k)
+        if (field == QLatin1String(kNames[k]))
+            return k;
+    return -1;
+}
+
+bool hasColumn(int id, int column)
+{
+    return column == cFlags || (id < TTileDataProvider::LandCount ? landField(column) : staticField(column));
+}
+
+// Writes the changed copies; a failure puts back what was written before it.
+int writeAll(TTileDataProvider &provider, std::vector<std::pair<int, std::unique_ptr<TTileData>>> &changes)
+{
+    std::vector<std::pair<int, std::unique_ptr<TTileData>>> written;
+    try {
+        for (auto &[id, tile] : changes) {
+            std::unique_ptr<TTileData> old(static_cast<TTileData *>(provider.TileData(id)->Clone()));
+            provider.SetBlock(id, tile.get());
+            written.emplace_back(id, std::move(old));
+        }
+    } catch (...) {
+        for (auto it = written.rbegin(); it != written.rend(); ++it) {
+            try {
+                provider.SetBlock(it->first, it->second.get());
+            } catch (...) {
+            }
+        }
+        throw;
+    }
+    return int(changes.size());
+}
+
+template <class Change> int changeRecords(TTileDataProvider &provider, const QList<int> &ids, Change change)
+{
+    if (!provider.LayoutDecided())
+        throw EMulError(provider.LayoutProblem());
+    std::vector<std::pair<int, std::unique_ptr<TTileData>>> changes;
+    for (int id : ids) {
+        if (id < 0 || id >= provider.Count())
+            throw EMulError(
+                QStringLiteral("tile data ID %1 is outside the file (0 to %2); nothing was changed").arg(id).arg(provider.Count() - 1));
+        std::unique_ptr<TTileData> copy(static_cast<TTileData *>(provider.TileData(id)->Clone()));
+        if (change(id, *copy))
+            changes.emplace_back(id, std::move(copy));
+    }
+    return writeAll(provider, changes);
+}
+
+} // namespace
+
+QStringList NumberFields()
+{
+    QStringList out;
+    for (int k = cFlags; k <= cHeight; ++k)
+        out << QString::fromLatin1(kNames[k]);
+    return out;
+}
+
+bool HasField(int id, const QString &field)
+{
+    const int column = columnOf(field);
+    return column >= 0 && hasColumn(id, column);
+}
+
+quint64 FieldValue(const TTileData &tile, const QString &field)
+{
+    const int column = columnOf(field);
+    return column >= 0 ? storedValue(tile, column) : 0;
+}
+
+quint64 FieldMax(const TTileDataProvider &provider, const QString &field)
+{
+    const int column = columnOf(field);
+    return column >= 0 ? fieldMax(column, provider.IsWide()) : 0;
+}
+
+int SetField(TTileDataProvider &provider, const QList<int> &ids, const QString &field, quint64 value)
+{
+    const int column = columnOf(field);
+    if (column < 0)
+        throw EMulError(QStringLiteral("tile data has no field \"%1\"").arg(field));
+    if (value > fieldMax(column, provider.IsWide()))
+        throw EMulError(QStringLiteral("%1 takes 0 to %2, not %3").arg(field).arg(fieldMax(column, provider.IsWide())).arg(value));
+    return changeRecords(provider, ids, [&](int id, TTileData &tile) {
+        if (!hasColumn(id, column) || storedValue(tile, column) == value)
+            return false;
+        setValue(tile, column, value);
+        return true;
+    });
+}
+
+int SetFlag(TTileDataProvider &provider, const QList<int> &ids, int bit, bool on)
+{
+    if (bit < 0 || bit >= (provider.IsWide() ? 64 : 32))
+        throw EMulError(QStringLiteral("flag bit %1 is outside the %2 flags of this file").arg(bit).arg(provider.IsWide() ? 64 : 32));
+    const quint64 mask = quint64(1) << bit;
+    return changeRecords(provider, ids, [&](int, TTileData &tile) {
+        const quint64 flags = on ? tile.Flags | mask : tile.Flags & ~mask;
+        if (flags == tile.Flags)
+            return false;
+        tile.Flags = flags;
+        return true;
+    });
+}
+
 } // namespace TileDataCsv

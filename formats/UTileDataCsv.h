@@ -2,8 +2,11 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
+
+class TTileData;
 
 class TTileDataProvider;
 
@@ -37,5 +40,23 @@ struct TImportResult
 // EMulError "FILE: line L, column C (NAME): ..." (the header is line 1) and
 // no record changes. A write failure puts back the records already written.
 TImportResult Import(TTileDataProvider &provider, const QByteArray &csv, const QString &fileName);
+
+// The number fields a record may have, by the CSV column names
+// ("flags", "texture_id", "weight", ... "height").
+QStringList NumberFields();
+// Whether records of ID `id` have `field`.
+bool HasField(int id, const QString &field);
+// The field's stored value.
+quint64 FieldValue(const TTileData &tile, const QString &field);
+// The largest value `field` takes in the provider's layout.
+quint64 FieldMax(const TTileDataProvider &provider, const QString &field);
+
+// Sets `field` to `value` on every listed record that has the field (a land
+// record has no weight, a static no texture_id) and differs; one write per
+// record, in place. Everything is checked first; a write failure puts back
+// the records already written. Returns the number of records written.
+int SetField(TTileDataProvider &provider, const QList<int> &ids, const QString &field, quint64 value);
+// Sets (`on`) or clears flag bit `bit` (0..63) on every listed record.
+int SetFlag(TTileDataProvider &provider, const QList<int> &ids, int bit, bool on);
 
 } // namespace TileDataCsv

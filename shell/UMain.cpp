@@ -66,6 +66,7 @@ constexpr TCommandInfo Commands[] = {
     {TWindowCommand::CreatePatcher, u"CreatePatcher", nullptr},
     {TWindowCommand::GenerateMap, u"GenerateMap", nullptr},
     {TWindowCommand::AddWearable, u"AddWearable", u"Add Wearable"},
+    {TWindowCommand::TileDataTable, u"TileDataTable", u"Tile Data"},
 };
 
 const TCommandInfo &commandInfo(TWindowCommand command)
@@ -232,6 +233,7 @@ void TfrmMain::createMenus()
     addCommand(tools, QStringLiteral("&Art Browser"), TWindowCommand::ArtBrowser);
     addCommand(tools, QStringLiteral("&Gump Browser"), TWindowCommand::GumpBrowser);
     addCommand(tools, QStringLiteral("&Texture Browser"), TWindowCommand::TextureBrowser);
+    addCommand(tools, QStringLiteral("Tile &Data"), TWindowCommand::TileDataTable);
     QMenu *verdata = tools->addMenu(QStringLiteral("&Verdata"));
     verdata->setObjectName(QStringLiteral("tbmVerdata"));
     addCommand(verdata, QStringLiteral("&Merge Verdata"), TWindowCommand::MergeVerdata);
@@ -277,7 +279,7 @@ void TfrmMain::createNavigator()
          {TWindowCommand::VerdataEditor, TWindowCommand::LocalizationEditor, TWindowCommand::MapEditor, TWindowCommand::MultimapEditor}},
         {QStringLiteral("Tools"),
          QColor(80, 140, 70),
-         {TWindowCommand::ArtBrowser, TWindowCommand::GumpBrowser, TWindowCommand::TextureBrowser}},
+         {TWindowCommand::ArtBrowser, TWindowCommand::GumpBrowser, TWindowCommand::TextureBrowser, TWindowCommand::TileDataTable}},
         {QStringLiteral("Wizards"), QColor(170, 110, 50), {TWindowCommand::AddWearable}},
     };
     for (const TPage &page : pages) {

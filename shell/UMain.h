@@ -34,6 +34,7 @@ enum class TWindowCommand {
     CreatePatcher,
     GenerateMap,
     AddWearable,
+    TileDataTable,
 };
 
 // Reads and writes its layout in settings section "frmMain". Owns the
