@@ -248,6 +248,8 @@ bool TTileDataFilter::filterAcceptsRow(int row, const QModelIndex &) const
 
 bool TTileDataFilter::lessThan(const QModelIndex &left, const QModelIndex &right) const
 {
+    if (left.column() == TTileDataTableModel::cId)
+        return left.row() < right.row();
     const QVariant a = sourceModel()->data(left, Qt::UserRole);
     const QVariant b = sourceModel()->data(right, Qt::UserRole);
     if (a.isValid() != b.isValid())
@@ -309,8 +311,10 @@ void TfrmTileDataTable::createGui()
     tvTiles = new QTableView(central);
     tvTiles->setObjectName(QStringLiteral("tvTiles"));
     tvTiles->setModel(Filter);
+    // The records come in ID order: no sort until a header is clicked, so
+    // opening the window reads no row but the visible ones.
+    tvTiles->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
     tvTiles->setSortingEnabled(true);
-    tvTiles->sortByColumn(TTileDataTableModel::cId, Qt::AscendingOrder);
     tvTiles->setSelectionBehavior(QAbstractItemView::SelectRows);
     tvTiles->setSelectionMode(QAbstractItemView::ExtendedSelection);
     tvTiles->setEditTriggers(QAbstractItemView::NoEditTriggers);

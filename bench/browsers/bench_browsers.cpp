@@ -277,7 +277,8 @@ QString &tileDataPath()
         for (int id = 0x4000; id < p.Count(); id += 3) {
             std::unique_ptr<TTileData> t(static_cast<TTileData *>(p.TileData(id)->Clone()));
             t->TileName = QByteArray("item ") + QByteArray::number(id);
-            t->Flags = quint64(id) * 2654435761u;
+            // Bit 6 stays clear: the bulk benchmark sets and clears it on every record.
+            t->Flags = (quint64(id) * 2654435761u) & ~quint64(0x40);
             p.SetBlock(id, t.get());
         }
     }
