@@ -4,6 +4,7 @@
 #include "UArtGrid.h"
 #include "UArtProvider.h"
 #include "UBrowserExport.h"
+#include "UBrowserImport.h"
 #include "UFormManager.h"
 #include "UMain.h"
 #include "UMulError.h"
@@ -150,6 +151,8 @@ void TfrmArtBrowser::createGui()
     pmArt->addSeparator();
     mniExport = pmArt->addAction(QStringLiteral("Export..."), this, &TfrmArtBrowser::ExportPictures);
     mniExport->setObjectName(QStringLiteral("mniExport"));
+    mniImport = pmArt->addAction(QStringLiteral("Import..."), this, &TfrmArtBrowser::ImportPictures);
+    mniImport->setObjectName(QStringLiteral("mniImport"));
     connect(pmArt, &QMenu::aboutToShow, this, [this] {
         mniShowTileDataEditor->setEnabled(TfrmMain::EntryEditor(stTileData) && MulManager && MulManager->TileDataProvider());
         mniShowArtEditor->setEnabled(TfrmMain::EntryEditor(stArt) != nullptr);
@@ -302,6 +305,20 @@ void TfrmArtBrowser::CopyIdDec()
 void TfrmArtBrowser::ExportPictures()
 {
     BrowserExport::Run(this, TArtGrid::Provider(), PictureExport::TKind::Art, dgArt->SelectedIds(), dgArt->Ids());
+}
+
+void TfrmArtBrowser::ImportPictures()
+{
+    if (BrowserImport::Run(this, TArtGrid::Provider(), PictureExport::TKind::Art) == 0)
+        return;
+    // A container import replaced the provider; new pictures join the list.
+    m_subscription.Subscribe(TArtGrid::Provider(), TMulBlockEvent(this, &TfrmArtBrowser::OnArtChanged));
+    dgArt->Invalidate();
+    if (cbFilter->currentIndex() <= 0)
+        cbFilterChange();
+    else
+        cbGroupChange();
+    dgArtSelectCell();
 }
 
 void TfrmArtBrowser::OnArtChanged(TMulBlock *block)

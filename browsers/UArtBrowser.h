@@ -38,6 +38,7 @@ public:
     void CopyIdHex();
     void CopyIdDec();
     void ExportPictures();
+    void ImportPictures();
 
     void cbFilterChange();
     void cbGroupChange();
@@ -59,6 +60,7 @@ public:
     QAction *mniCopyIDHex = nullptr;
     QAction *mniCopyIDDec = nullptr;
     QAction *mniExport = nullptr;
+    QAction *mniImport = nullptr;
 
 private:
     void createGui();

@@ -10,6 +10,7 @@
 #include "USelectedItem.h"
 #include "UTextureBrowser.h"
 #include "UTextureEditor.h"
+#include "UTileDataTable.h"
 #include "UTileDataWindows.h"
 
 #include <QMdiArea>
@@ -46,6 +47,7 @@ void RegisterBrowserWindows()
     TfrmMain::RegisterWindowCommand(TWindowCommand::GumpBrowser, [](TfrmMain *owner) { addChild(owner, new TfrmGumpBrowser); });
     TfrmMain::RegisterWindowCommand(TWindowCommand::TextureBrowser, [](TfrmMain *owner) { addChild(owner, new TfrmTextureBrowser); });
     TfrmMain::RegisterWindowCommand(TWindowCommand::Hues, [](TfrmMain *owner) { addChild(owner, new TfrmHues); });
+    TfrmMain::RegisterWindowCommand(TWindowCommand::TileDataTable, [](TfrmMain *owner) { addChild(owner, new TfrmTileDataTable); });
     TfrmMain::RegisterEntryEditor(stArt, [](TfrmMain *owner, TMulBlock *block) { openEditor(owner, new TfrmArtEditor(block)); });
     TfrmMain::RegisterEntryEditor(stGump, [](TfrmMain *owner, TMulBlock *block) { openEditor(owner, new TfrmGumpEditor(block)); });
     TfrmMain::RegisterEntryEditor(stTexture, [](TfrmMain *owner, TMulBlock *block) { openEditor(owner, new TfrmTextureEditor(block)); });

@@ -2,6 +2,7 @@
 #include "UGumpBrowser.h"
 
 #include "UBrowserExport.h"
+#include "UBrowserImport.h"
 #include "UGumpList.h"
 #include "UGumpProvider.h"
 #include "UMain.h"
@@ -71,6 +72,8 @@ void TfrmGumpBrowser::createGui()
     pmGumps->setObjectName(QStringLiteral("pmGumps"));
     mniExport = pmGumps->addAction(QStringLiteral("Export..."), this, &TfrmGumpBrowser::ExportPictures);
     mniExport->setObjectName(QStringLiteral("mniExport"));
+    mniImport = pmGumps->addAction(QStringLiteral("Import..."), this, &TfrmGumpBrowser::ImportPictures);
+    mniImport->setObjectName(QStringLiteral("mniImport"));
     connect(lvGumps, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &at) { pmGumps->popup(lvGumps->viewport()->mapToGlobal(at)); });
     connect(lvGumps, &QAbstractItemView::doubleClicked, this, [this] { lvGumpsDblClick(); });
@@ -139,6 +142,22 @@ void TfrmGumpBrowser::lvGumpsDblClick()
 void TfrmGumpBrowser::ExportPictures()
 {
     BrowserExport::Run(this, provider(), PictureExport::TKind::Gump, lvGumps->SelectedIds(), lvGumps->Model()->Ids());
+}
+
+void TfrmGumpBrowser::ImportPictures()
+{
+    if (BrowserImport::Run(this, provider(), PictureExport::TKind::Gump) == 0)
+        return;
+    m_subscription.Subscribe(provider(), TMulBlockEvent(this, &TfrmGumpBrowser::OnGumpChanged));
+    QList<int> ids;
+    if (TGumpProvider *gumps = provider()) {
+        const int count = std::min(GumpCount, gumps->IndexCount());
+        for (int id = 0; id < count; ++id)
+            if (gumps->Exists(id))
+                ids.append(id);
+    }
+    lvGumps->Model()->SetIds(ids);
+    showSelected();
 }
 
 void TfrmGumpBrowser::OnGumpChanged(TMulBlock *block)

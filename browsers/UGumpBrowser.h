@@ -22,6 +22,7 @@ public:
     // Opens the gump editor on the selected gump.
     void lvGumpsDblClick();
     void ExportPictures();
+    void ImportPictures();
     // The gump provider's change notice.
     void OnGumpChanged(TMulBlock *block);
     // The reason the selected gump could not be shown, or empty.
@@ -32,6 +33,7 @@ public:
     QLabel *imgGump = nullptr;
     QMenu *pmGumps = nullptr;
     QAction *mniExport = nullptr;
+    QAction *mniImport = nullptr;
 
 private:
     void createGui();

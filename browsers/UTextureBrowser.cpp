@@ -2,6 +2,7 @@
 #include "UTextureBrowser.h"
 
 #include "UBrowserExport.h"
+#include "UBrowserImport.h"
 #include "UMain.h"
 #include "UTexmapProvider.h"
 #include "UTextureGrid.h"
@@ -53,6 +54,8 @@ void TfrmTextureBrowser::createGui()
     pmTexture->addSeparator();
     mniExport = pmTexture->addAction(QStringLiteral("Export..."), this, &TfrmTextureBrowser::ExportPictures);
     mniExport->setObjectName(QStringLiteral("mniExport"));
+    mniImport = pmTexture->addAction(QStringLiteral("Import..."), this, &TfrmTextureBrowser::ImportPictures);
+    mniImport->setObjectName(QStringLiteral("mniImport"));
 
     connect(dgTextures, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &at) { pmTexture->popup(dgTextures->mapToGlobal(at)); });
@@ -101,6 +104,14 @@ void TfrmTextureBrowser::CopyIdDec()
 void TfrmTextureBrowser::ExportPictures()
 {
     BrowserExport::Run(this, TTextureGrid::Provider(), PictureExport::TKind::Texture, dgTextures->SelectedIds(), dgTextures->Ids());
+}
+
+void TfrmTextureBrowser::ImportPictures()
+{
+    if (BrowserImport::Run(this, TTextureGrid::Provider(), PictureExport::TKind::Texture) == 0)
+        return;
+    dgTextures->Invalidate();
+    dgTextures->SetIds(BrowserCommon::ListedIds(TTextureGrid::Provider(), TextureCount - 1));
 }
 
 void TfrmTextureBrowser::OnTextureChanged(TMulBlock *block)

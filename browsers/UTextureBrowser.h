@@ -24,6 +24,7 @@ public:
     void CopyIdHex();
     void CopyIdDec();
     void ExportPictures();
+    void ImportPictures();
     // The texture provider's change notice.
     void OnTextureChanged(TMulBlock *block);
 
@@ -34,6 +35,7 @@ public:
     QAction *mniCopyIDHex = nullptr;
     QAction *mniCopyIDDec = nullptr;
     QAction *mniExport = nullptr;
+    QAction *mniImport = nullptr;
 
 private:
     void createGui();

@@ -133,3 +133,4 @@ void registerMapCommands(CliCommandList &commands);
 void registerDemoCommands(CliCommandList &commands);
 void registerUopCommands(CliCommandList &commands);
 void registerClientFileCommands(CliCommandList &commands);
+void registerBulkCommands(CliCommandList &commands);

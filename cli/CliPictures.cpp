@@ -371,8 +371,9 @@ void setTileField(TTileData &tile, const QString &name, const QString &value)
     if (auto *land = dynamic_cast<TLandTileData *>(&tile)) {
         if (name == QStringLiteral("texture_id")) {
             const qint64 v = CliContext::parseNumber(value);
-            if (v < 0 || v > 4095)
-                throw CliUsageError(QStringLiteral("texture_id takes 0..4095, not %1").arg(v));
+            // Real land records hold texture IDs far above the 4096 textures.
+            if (v < 0 || v > 0xFFFF)
+                throw CliUsageError(QStringLiteral("texture_id takes 0..65535, not %1").arg(v));
             land->TextureID = quint16(v);
             return;
         }

@@ -21,6 +21,7 @@ CliCommandList allCommands()
     registerDemoCommands(commands);
     registerUopCommands(commands);
     registerClientFileCommands(commands);
+    registerBulkCommands(commands);
     return commands;
 }
 

@@ -481,6 +481,11 @@ void TUopIndexStore::remove(int id)
 
 void TUopIndexStore::commit(int id, qint32 lookup, qint32 size, qint32 extra)
 {
+    // A store past the index end writes the unused records in between and
+    // its own in one write: those change nothing and must leave the
+    // collected bytes to the record they belong to.
+    if (lookup == -1 && !m_readOnly && id >= 0 && id < m_limit && (id >= int(m_items.size()) || !m_items[size_t(id)].Present))
+        return;
     // Whatever happens, the collected bytes belong to this record only.
     QByteArray pending;
     pending.swap(m_pending);

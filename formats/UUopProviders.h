@@ -134,6 +134,7 @@ class TUopArtProvider : private UopProviderDetail::TStoreHolder, public TArtProv
 {
 public:
     TUopArtProvider(const QString &path, bool readOnly);
+    const QString &ContainerPath() const { return Store->Name(); }
     bool Exists(int id) override;
     void Defragment(const TMulProgressEvent &progress = {}) override;
 };
@@ -143,6 +144,7 @@ class TUopGumpProvider : private UopProviderDetail::TStoreHolder, public TGumpPr
 {
 public:
     TUopGumpProvider(const QString &path, bool readOnly);
+    const QString &ContainerPath() const { return Store->Name(); }
     bool Exists(int id) override;
     void Defragment(const TMulProgressEvent &progress = {}) override;
 };

@@ -68,6 +68,7 @@ constexpr TCommandInfo Commands[] = {
     {TWindowCommand::AddWearable, u"AddWearable", u"Add Wearable"},
     {TWindowCommand::Hues, u"Hues", u"Hues"},
     {TWindowCommand::Sounds, u"Sounds", u"Sounds"},
+    {TWindowCommand::TileDataTable, u"TileDataTable", u"Tile Data"},
 };
 
 const TCommandInfo &commandInfo(TWindowCommand command)
@@ -237,6 +238,7 @@ void TfrmMain::createMenus()
     addCommand(tools, QStringLiteral("&Texture Browser"), TWindowCommand::TextureBrowser);
     addCommand(tools, QStringLiteral("&Hues"), TWindowCommand::Hues);
     addCommand(tools, QStringLiteral("S&ounds"), TWindowCommand::Sounds);
+    addCommand(tools, QStringLiteral("Tile &Data"), TWindowCommand::TileDataTable);
     QMenu *verdata = tools->addMenu(QStringLiteral("&Verdata"));
     verdata->setObjectName(QStringLiteral("tbmVerdata"));
     addCommand(verdata, QStringLiteral("&Merge Verdata"), TWindowCommand::MergeVerdata);
@@ -282,7 +284,8 @@ void TfrmMain::createNavigator()
          {TWindowCommand::VerdataEditor, TWindowCommand::LocalizationEditor, TWindowCommand::MapEditor, TWindowCommand::MultimapEditor}},
         {QStringLiteral("Tools"),
          QColor(80, 140, 70),
-         {TWindowCommand::ArtBrowser, TWindowCommand::GumpBrowser, TWindowCommand::TextureBrowser, TWindowCommand::Hues,
+         {TWindowCommand::ArtBrowser, TWindowCommand::GumpBrowser, TWindowCommand::TextureBrowser, TWindowCommand::TileDataTable,
+          TWindowCommand::Hues,
           TWindowCommand::Sounds}},
         {QStringLiteral("Wizards"), QColor(170, 110, 50), {TWindowCommand::AddWearable}},
     };

@@ -37,6 +37,7 @@ enum class TWindowCommand {
     AddWearable,
     Hues,
     Sounds,
+    TileDataTable,
 };
 
 // Reads and writes its layout in settings section "frmMain". Owns the

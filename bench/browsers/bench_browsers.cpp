@@ -11,20 +11,27 @@
 #include "UArtProvider.h"
 #include "UMulManager.h"
 #include "UStream.h"
+#include "UTileDataProvider.h"
+#include "UTileDataTable.h"
 #include "UWindowing.h"
 
 #include <benchmark/benchmark.h>
 
+#include <QApplication>
 #include <QFile>
+#include <QItemSelectionModel>
 #include <QMainWindow>
 #include <QScrollBar>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QtEndian>
+#include <chrono>
 #include <cstring>
 #include <ctime>
 #include <memory>
 #include <random>
 #include <sys/resource.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -254,6 +261,108 @@ void BM_StaticArtDecode(benchmark::State &state)
     state.counters["x_memcpy_entry"] = (seconds / passes) / copySeconds(false);
 }
 
+// A wide tile data file with 0x10000 named static records.
+QString &tileDataPath()
+{
+    static QTemporaryDir dir;
+    static QString path;
+    if (path.isEmpty()) {
+        path = dir.filePath(QStringLiteral("tiledata.mul"));
+        QByteArray bytes(TTileDataProvider::WideFileSize, '\0');
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        f.write(bytes);
+        f.close();
+        TTileDataProvider p(path, false);
+        for (int id = 0x4000; id < p.Count(); id += 3) {
+            std::unique_ptr<TTileData> t(static_cast<TTileData *>(p.TileData(id)->Clone()));
+            t->TileName = QByteArray("item ") + QByteArray::number(id);
+            // Bit 6 stays clear: the bulk benchmark sets and clears it on every record.
+            t->Flags = (quint64(id) * 2654435761u) & ~quint64(0x40);
+            p.SetBlock(id, t.get());
+        }
+    }
+    return path;
+}
+
+void loadTileData()
+{
+    if (!MulManager)
+        MulManager = new TMulManager;
+    if (!MulManager->TileDataProvider())
+        MulManager->SetTileDataProvider(new TTileDataProvider(tileDataPath(), false));
+}
+
+double wallSeconds()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// The table opened on 0x10000 statics and scrolled to its end (the issue asks < 100 ms).
+void BM_TileDataTableOpenAndScroll(benchmark::State &state)
+{
+    loadTileData();
+    double cpu = 0, wall = 0;
+    int runs = 0;
+    for (auto _ : state) {
+        const double c = cpuSeconds(), w = wallSeconds();
+        TfrmTileDataTable window;
+        window.resize(900, 520);
+        window.show();
+        QApplication::processEvents();
+        window.tvTiles->scrollToBottom();
+        window.tvTiles->viewport()->repaint();
+        QApplication::processEvents();
+        cpu += cpuSeconds() - c;
+        wall += wallSeconds() - w;
+        ++runs;
+    }
+    state.counters["cpu_ms"] = cpu / runs * 1000;
+    state.counters["wall_ms"] = wall / runs * 1000;
+    state.counters["x_empty_window"] = (cpu / runs) / emptyWindowSeconds();
+}
+
+// One flag set on 10,000 selected rows (the issue asks < 200 ms); baseline:
+// the same records written in place one by one without the table.
+void BM_TileDataBulkFlag(benchmark::State &state)
+{
+    loadTileData();
+    TfrmTileDataTable window;
+    window.resize(900, 520);
+    window.show();
+    QApplication::processEvents();
+    const QModelIndex first = window.Filter->mapFromSource(window.Model->index(0x4000, 0));
+    const QModelIndex last = window.Filter->mapFromSource(window.Model->index(0x4000 + 9999, 0));
+    window.tvTiles->selectionModel()->select(QItemSelection(first, last), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    double cpu = 0, wall = 0;
+    int runs = 0;
+    bool on = true;
+    for (auto _ : state) {
+        const double c = cpuSeconds(), w = wallSeconds();
+        if (window.SetFlagOnSelection(6, on) != 10000)
+            state.SkipWithError("not every record was written");
+        QApplication::processEvents();
+        cpu += cpuSeconds() - c;
+        wall += wallSeconds() - w;
+        on = !on;
+        ++runs;
+    }
+    // Baseline: 10,000 records of 41 bytes written in place, one pwrite each.
+    QFile f(tileDataPath());
+    f.open(QIODevice::ReadWrite);
+    const QByteArray record(41, '\1');
+    const double c = cpuSeconds();
+    for (int i = 0; i < 10000; ++i)
+        if (::pwrite(f.handle(), record.constData(), 41, off_t(TTileDataProvider::WideStaticSectionStart + 4 + qint64(i) * 41)) != 41)
+            state.SkipWithError("baseline write failed");
+    const double baseline = cpuSeconds() - c;
+    state.counters["cpu_ms"] = cpu / runs * 1000;
+    state.counters["wall_ms"] = wall / runs * 1000;
+    state.counters["x_plain_writes"] = (cpu / runs) / baseline;
+}
+
+BENCHMARK(BM_TileDataTableOpenAndScroll)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_TileDataBulkFlag)->Unit(benchmark::kMillisecond)->Iterations(4);
 BENCHMARK(BM_ArtBrowserFirstScreen)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ArtBrowserScrollAll)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_StaticArtDecode)->Unit(benchmark::kMicrosecond);

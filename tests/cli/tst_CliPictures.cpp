@@ -308,7 +308,7 @@ TEST_F(CliPictures, TileData)
     const Case cases[] = {
         {"tiledata set 1 height=3", 1, "land tile data has no field \"height\""},
         {"tiledata set 0x4001 weight=256", 1, "weight takes 0..255, not 256"},
-        {"tiledata set 1 texture_id=4096", 1, "texture_id takes 0..4095"},
+        {"tiledata set 1 texture_id=65536", 1, "texture_id takes 0..65535"},
         {"tiledata set 1 name=abcdefghijklmnopqrstu", 1, "up to 20 characters"},
         {"tiledata get 32768", 2, "out of range"},
     };
@@ -318,6 +318,13 @@ TEST_F(CliPictures, TileData)
         EXPECT_EQ(r.exitCode, c.status);
         EXPECT_TRUE(r.err.contains(c.message)) << r.err.toStdString();
     }
+    EXPECT_EQ(readAll(file("tiledata.mul")), expected);
+
+    // Land records of real clients name texture IDs past the texture file's 4096.
+    r = run(args("tiledata set 1 texture_id=0xFFFF"));
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    expected[4 + 26 + 4] = char(0xFF);
+    expected[4 + 26 + 5] = char(0xFF);
     EXPECT_EQ(readAll(file("tiledata.mul")), expected);
 }
 

@@ -5,9 +5,11 @@
 #include "DataFile.h"
 #include "KillSwitch.h"
 #include "TestFiles.h"
+#include "UArtProvider.h"
 #include "UBufferedStreams.h"
 #include "UCreateMap.h"
 #include "ULocalization.h"
+#include "UMassImport.h"
 #include "UMultiMap.h"
 #include "UPictureExport.h"
 #include "URawProvider.h"
@@ -18,6 +20,7 @@
 #include "UUopDefragment.h"
 #include "UUopFile.h"
 #include "UUopPairs.h"
+#include "UUopProviders.h"
 #include "UVerdata.h"
 #include "UVerdataMerge.h"
 
@@ -455,5 +458,110 @@ TEST(KillSweeps, AKilledPatchRunIsUndoneByTheJournal)
                   }
                   return Snapshot(dir) == before ? QString()
                                                  : QStringLiteral("the client files differ from before after playing back the journal");
+              }});
+}
+
+namespace {
+
+// Pictures for art 0x4000..: every third replaces a used entry, the rest are new.
+void writePictures(const QString &folder, int count)
+{
+    QDir().mkpath(folder);
+    for (int i = 0; i < count; ++i) {
+        QImage image(20 + i % 30, 30 + i % 17, QImage::Format_RGB32);
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                image.setPixel(x, y, qRgb((x * 9 + i) & 0xFF, (y * 5) & 0xFF, 0x80));
+        image.save(QStringLiteral("%1/0x%2.png").arg(folder).arg(0x4000 + i * 3, 0, 16));
+    }
+}
+
+// Every entry of a container by hash, unpacked.
+QMap<quint64, QByteArray> containerEntries(const QString &path)
+{
+    TUopFile uop(path);
+    QMap<quint64, QByteArray> out;
+    for (const TUopEntry &e : uop.Entries())
+        out.insert(e.Hash, uop.ReadEntry(e));
+    return out;
+}
+
+void importFolder(TIndexedMulProvider &p, const QString &folder)
+{
+    MassImport::TPlan plan = MassImport::PlanFolder(folder, MassImport::TKind::Art);
+    MassImport::Check(plan, p);
+    MassImport::Import(plan, p);
+}
+
+} // namespace
+
+TEST(KillSweeps, AMassImportLeavesTheOldOrTheNewEntries)
+{
+    // A pair: entries as before or as after; the index file byte for byte.
+    auto preparePair = [](const QString &dir) {
+        QByteArray index, art;
+        for (int id = 0; id < 0x4000 + 40; ++id) {
+            if (id < 0x4000 || id % 2) {
+                index += record(-1, 0, 0);
+                continue;
+            }
+            index += record(qint32(art.size()), 40, 0);
+            art += pattern(40, id);
+        }
+        writeAll(dir + QStringLiteral("/artidx.mul"), index);
+        writeAll(dir + QStringLiteral("/art.mul"), art);
+        writePictures(dir + QStringLiteral("/pictures"), 30);
+    };
+    QTemporaryDir reference;
+    preparePair(reference.path());
+    const auto entriesBefore = entries(reference.filePath(QStringLiteral("artidx.mul")), reference.filePath(QStringLiteral("art.mul")));
+    {
+        TArtProvider p(reference.filePath(QStringLiteral("art.mul")), false, reference.filePath(QStringLiteral("artidx.mul")));
+        importFolder(p, reference.filePath(QStringLiteral("pictures")));
+    }
+    const auto entriesAfter = entries(reference.filePath(QStringLiteral("artidx.mul")), reference.filePath(QStringLiteral("art.mul")));
+    runSweep({"mass import", preparePair,
+              [](const QString &dir) {
+                  TArtProvider p(dir + QStringLiteral("/art.mul"), false, dir + QStringLiteral("/artidx.mul"));
+                  importFolder(p, dir + QStringLiteral("/pictures"));
+              },
+              [&](const QString &dir, const auto &before, const auto &after) {
+                  const QString problem = wholeFiles(dir, before, after, {QStringLiteral("artidx.mul")});
+                  if (!problem.isEmpty())
+                      return problem;
+                  const bool wasBefore = sameEntries(dir, entriesBefore, "artidx.mul", "art.mul").isEmpty();
+                  return wasBefore || sameEntries(dir, entriesAfter, "artidx.mul", "art.mul").isEmpty()
+                             ? QString()
+                             : QStringLiteral("the entries are neither as before nor as after");
+              }});
+
+    // A container: the old file or the imported one, whole.
+    runSweep({"mass import into a container",
+              [](const QString &dir) {
+                  std::vector<TUopNewEntry> list;
+                  for (int id = 0x4000; id < 0x4000 + 40; id += 2)
+                      list.push_back({UopEntryHash(TUopKind::Art, id), QByteArray(4, '\0') + pattern(300, id), 0});
+                  WriteUopFile(dir + QStringLiteral("/artLegacyMUL.uop"), list, 16);
+                  writePictures(dir + QStringLiteral("/pictures"), 30);
+              },
+              [](const QString &dir) {
+                  TUopArtProvider p(dir + QStringLiteral("/artLegacyMUL.uop"), false);
+                  importFolder(p, dir + QStringLiteral("/pictures"));
+              },
+              [](const QString &dir, const auto &before, const auto &after) {
+                  // Stores stamp each data header with the time of the save,
+                  // so a finished run is compared by its entries.
+                  const QString name = QStringLiteral("artLegacyMUL.uop");
+                  if (Snapshot(dir).value(name) == before.value(name))
+                      return QString();
+                  QTemporaryDir finished;
+                  writeAll(finished.filePath(name), after.value(name));
+                  try {
+                      return containerEntries(dir + u'/' + name) == containerEntries(finished.filePath(name))
+                                 ? QString()
+                                 : QStringLiteral("%1 is neither as before nor as after").arg(name);
+                  } catch (const std::exception &e) {
+                      return QString::fromUtf8(e.what());
+                  }
               }});
 }
