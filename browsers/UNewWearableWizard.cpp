@@ -2,11 +2,13 @@
 #include "UNewWearableWizard.h"
 
 #include "UApplication.h"
+#include "UFieldUndo.h"
 #include "UMain.h"
 #include "UMulManager.h"
 #include "UTileDataLinkLabel.h"
 #include "UTileDataProvider.h"
 #include "UTileNumberEdit.h"
+#include "UUndoStack.h"
 #include "UWearableDropField.h"
 #include "UWearableFinishList.h"
 #include "UWindowing.h"
@@ -51,6 +53,25 @@ TfrmNewWearableWizard::TfrmNewWearableWizard(QWidget *parent)
     connect(cbUseFemaleGump, &QCheckBox::toggled, this, &TfrmNewWearableWizard::updateFemaleCheck);
     connect(edAnimID, &QSpinBox::valueChanged, this, &TfrmNewWearableWizard::edAnimIDValueChanged);
     connect(edRepAnimID, &QSpinBox::valueChanged, this, &TfrmNewWearableWizard::edAnimIDValueChanged);
+
+    UndoStack = new TUndoStack(this);
+    mniUndo = UndoStack->createUndoAction(this);
+    mniUndo->setObjectName(QStringLiteral("mniUndo"));
+    mniUndo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    mniRedo = UndoStack->createRedoAction(this);
+    mniRedo->setObjectName(QStringLiteral("mniRedo"));
+    mniRedo->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
+    for (QAction *a : {mniUndo, mniRedo}) {
+        a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        addAction(a);
+    }
+    // The female gump box is left out: it follows the dropped gumps, and an
+    // undo of it alone would disagree with the picture held.
+    auto *fields = new TFieldUndo(UndoStack, this);
+    fields->Watch(edTileName, QStringLiteral("Tile Name"));
+    fields->Watch(edAnimID, QStringLiteral("Anim ID"));
+    fields->Watch(edRepAnimID, QStringLiteral("Replacement Anim ID"));
+    fields->Watch(cbAnimIDLink, QStringLiteral("Anim ID Link"));
 
     showPage(wpWelcome);
 }

@@ -19,6 +19,8 @@ class ITileFactory;
 class TTileNumberEdit;
 class TWearableDropField;
 class TWearableFinishList;
+class TUndoStack;
+class QAction;
 
 // Changes no file itself. Owns every piece it collects (TWearablePieces);
 // image editors it opens work on copies that it applies back on their OK.
@@ -85,6 +87,12 @@ public:
     TWearableFinishList *lbFinish = nullptr;
     QGroupBox *gbAnimIDReplacement = nullptr;
     QPlainTextEdit *mmoFinish = nullptr;
+
+    // Field edits while the wizard is open: name, animation numbers and
+    // the replacement link; Ctrl+Z / Ctrl+Y act on the wizard that has the focus.
+    TUndoStack *UndoStack = nullptr;
+    QAction *mniUndo = nullptr;
+    QAction *mniRedo = nullptr;
 
     // The button bar's commands.
     void btnBackClick();

@@ -50,6 +50,12 @@ void TLocalizationList::remove(int index)
     m_modified = true;
 }
 
+void TLocalizationList::setEntry(int index, const TLocalizationEntry &entry)
+{
+    *m_entries.at(index) = entry;
+    m_modified = true;
+}
+
 void TLocalizationList::setEntry(int index, qint32 number, const QString &text)
 {
     TLocalizationEntry &entry = *m_entries.at(index);

@@ -43,6 +43,8 @@ public:
     // Sets Number and Text. Text is only replaced when it differs, so that
     // the stored bytes of a text that was not valid UTF-8 survive an edit
     // of the number alone.
+    // Puts back an entry as it was, with its stored bytes (for undo).
+    void setEntry(int index, const TLocalizationEntry &entry);
     void setEntry(int index, qint32 number, const QString &text);
     // Ascending by Number; entries with equal numbers keep their order.
     void sortByNumber();

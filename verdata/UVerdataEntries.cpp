@@ -203,17 +203,36 @@ void TVerdataEntryList::ExportPatchProgram(const QString &path, const TVerdataPr
 
 void TVerdataEntryList::Delete(const QList<int> &rows)
 {
+    Take(rows);
+}
+
+std::vector<TVerdataRow> TVerdataEntryList::Take(const QList<int> &rows)
+{
     QList<int> sorted = rows;
     std::sort(sorted.begin(), sorted.end());
     sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+    std::vector<TVerdataRow> taken;
     // From the last to the first, so earlier row numbers stay valid.
     for (auto it = sorted.crbegin(); it != sorted.crend(); ++it) {
         const int row = *it;
         if (row < 0 || row >= Count())
             continue;
-        m_lines.removeAt(row);
+        taken.push_back({row, std::move(m_headers[size_t(row)]), std::move(m_entries[size_t(row)]), m_lines.takeAt(row)});
         m_entries.erase(m_entries.begin() + row);
         m_headers.erase(m_headers.begin() + row);
+    }
+    std::reverse(taken.begin(), taken.end());
+    return taken;
+}
+
+void TVerdataEntryList::Restore(std::vector<TVerdataRow> rows)
+{
+    // From the first up: each row lands where it was among those before it.
+    for (TVerdataRow &r : rows) {
+        const int row = std::clamp(r.Row, 0, Count());
+        m_headers.insert(m_headers.begin() + row, std::move(r.Header));
+        m_entries.insert(m_entries.begin() + row, std::move(r.Entry));
+        m_lines.insert(row, std::move(r.Line));
     }
 }
 
@@ -280,7 +299,7 @@ void TVerdataEntryList::EntryEdited(int row)
     }
 }
 
-TMulBlock &TVerdataEntryList::ReplaceEntry(int row, std::unique_ptr<TMulBlock> edited)
+TMulBlock &TVerdataEntryList::ReplaceEntry(int row, std::unique_ptr<TMulBlock> edited, TVerdataRow *replaced)
 {
     if (row < 0 || row >= Count())
         throw EMulError(QStringLiteral("verdata list: there is no entry %1").arg(row));
@@ -288,9 +307,23 @@ TMulBlock &TVerdataEntryList::ReplaceEntry(int row, std::unique_ptr<TMulBlock> e
         throw EMulError(QStringLiteral("verdata list: \"%1\" cannot take an entry of another kind").arg(Line(row)));
     edited->ClearEvents();
     edited->ID = Header(row).BlockID;
+    if (replaced) {
+        replaced->Row = row;
+        replaced->Header.reset(Header(row).Clone());
+        replaced->Entry = std::move(m_entries[size_t(row)]);
+        replaced->Line = Line(row);
+    }
     m_entries[size_t(row)] = std::move(edited);
     EntryEdited(row);
     return Entry(row);
+}
+
+void TVerdataEntryList::SwapRow(TVerdataRow &other)
+{
+    if (other.Row < 0 || other.Row >= Count() || !other.Header || !other.Entry)
+        throw EMulError(QStringLiteral("verdata list: there is no entry %1").arg(other.Row));
+    std::swap(m_headers[size_t(other.Row)], other.Header);
+    std::swap(m_entries[size_t(other.Row)], other.Entry);
 }
 
 int TVerdataEntryList::RowOf(const TMulBlock *entry) const

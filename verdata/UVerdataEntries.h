@@ -21,6 +21,15 @@ struct TVerdataSkippedEntry
 // added to a verdata file; the text the editor and the CLI show.
 QString WideTileDataRefusal(int id);
 
+// A row out of the list, kept so that it can be put back as it was.
+struct TVerdataRow
+{
+    int Row = 0;
+    std::unique_ptr<TVerdataIndex> Header;
+    std::unique_ptr<TMulBlock> Entry;
+    QString Line;
+};
+
 // The list a verdata editor window shows and the operations behind its
 // menus. Header i describes entry i and line i shows it. The list owns
 // headers and entries; entries are detached from every provider (no
@@ -63,6 +72,10 @@ public:
 
     // Removes the given rows (any order, duplicates ignored).
     void Delete(const QList<int> &rows);
+    // As Delete, but hands the removed rows over, by ascending row.
+    std::vector<TVerdataRow> Take(const QList<int> &rows);
+    // Puts rows back where Take found them; `rows` ascending by Row.
+    void Restore(std::vector<TVerdataRow> rows);
     void Clear();
 
     // The drag-source view of row `row` (-1: none focused).
@@ -79,7 +92,11 @@ public:
     // and returns the stored entry. The copy must be of the entry's own class
     // (a static tile data record stays one); otherwise EMulError, and the
     // list is unchanged. The list detaches the copy from its events.
-    TMulBlock &ReplaceEntry(int row, std::unique_ptr<TMulBlock> edited);
+    // With `replaced`, the former entry and a copy of the former header go there.
+    TMulBlock &ReplaceEntry(int row, std::unique_ptr<TMulBlock> edited, TVerdataRow *replaced = nullptr);
+    // Exchanges header and entry of row `other.Row` with those `other`
+    // holds; twice is no change. Raises EMulError for a row not in the list.
+    void SwapRow(TVerdataRow &other);
     // The row holding exactly this entry object, or -1.
     int RowOf(const TMulBlock *entry) const;
 

@@ -5,6 +5,7 @@
 #include "ULocalizationModel.h"
 #include "ULocalizationView.h"
 #include "UMulError.h"
+#include "UUndoStack.h"
 #include "UWindowing.h"
 
 #include <QCloseEvent>
@@ -39,10 +40,125 @@ QString warningText(const QStringList &warnings)
 
 } // namespace
 
+// Commands replay on the window that owns the list, which also owns the
+// stack: they never outlive it.
+class TLocalizationCommand : public TUndoCommand
+{
+public:
+    TLocalizationCommand(TfrmLocalizationEditor *editor, const QString &text)
+        : TUndoCommand(text)
+        , m_editor(editor)
+    {
+    }
+
+protected:
+    void put(int index, const TLocalizationEntryRef &entry, TfrmLocalizationEditor *results, int resultsIndex)
+    {
+        m_editor->putEntry(index, entry, results, resultsIndex);
+    }
+    void take(const TLocalizationEntryRef &entry) { m_editor->takeEntry(entry); }
+    void change(const TLocalizationEntryRef &entry, const TLocalizationEntry &to) { m_editor->changeEntry(entry, to); }
+    void order(const QList<TLocalizationEntryRef> &entries) { m_editor->setOrder(entries); }
+    void sort() { m_editor->m_model->SortByNumber(); }
+
+    TfrmLocalizationEditor *m_editor;
+};
+
+namespace {
+
+qint64 entryBytes(const TLocalizationEntry &entry)
+{
+    return qint64(sizeof(TLocalizationEntry)) + entry.Text.size() * qint64(sizeof(QChar));
+}
+
+// Adds `entry` (or, with `remove`, takes it away); the entry object itself is
+// kept, so that an edit recorded later still finds it after an undo and redo.
+class TInsertCommand : public TLocalizationCommand
+{
+public:
+    // `results`: the search-results window the user acted in, if any, where
+    // the entry goes back to `resultsIndex` while that window is open.
+    TInsertCommand(TfrmLocalizationEditor *editor, const QString &text, int index, TLocalizationEntryRef entry,
+                   TfrmLocalizationEditor *results, int resultsIndex, bool remove)
+        : TLocalizationCommand(editor, text)
+        , m_entry(std::move(entry))
+        , m_index(index)
+        , m_results(results)
+        , m_resultsIndex(resultsIndex)
+        , m_remove(remove)
+    {
+    }
+    qint64 Bytes() const override { return qint64(sizeof(*this)) + entryBytes(*m_entry); }
+
+protected:
+    void Undo() override { apply(!m_remove); }
+    void Redo() override { apply(m_remove); }
+
+private:
+    void apply(bool remove);
+
+    TLocalizationEntryRef m_entry;
+    int m_index;
+    QPointer<TfrmLocalizationEditor> m_results;
+    int m_resultsIndex;
+    bool m_remove;
+};
+
+class TEditCommand : public TLocalizationCommand
+{
+public:
+    TEditCommand(TfrmLocalizationEditor *editor, TLocalizationEntryRef entry, qint32 number, const QString &text)
+        : TLocalizationCommand(editor, QStringLiteral("Edit Entry"))
+        , m_entry(std::move(entry))
+        , m_before(*m_entry)
+        , m_after(*m_entry)
+    {
+        m_after.Number = number;
+        if (m_after.Text != text)
+            m_after.Text = text;
+    }
+    qint64 Bytes() const override { return qint64(sizeof(*this)) + entryBytes(m_before) + entryBytes(m_after); }
+
+protected:
+    void Undo() override;
+    void Redo() override;
+
+private:
+    TLocalizationEntryRef m_entry;
+    TLocalizationEntry m_before;
+    TLocalizationEntry m_after;
+};
+
+// Keeps the order before sorting; sorting again is stable, so redo needs no
+// record of the order after.
+class TSortCommand : public TLocalizationCommand
+{
+public:
+    TSortCommand(TfrmLocalizationEditor *editor, QList<TLocalizationEntryRef> before)
+        : TLocalizationCommand(editor, QStringLiteral("Sort Entries"))
+        , m_before(std::move(before))
+    {
+    }
+    qint64 Bytes() const override { return qint64(sizeof(*this)) + m_before.size() * qint64(sizeof(TLocalizationEntryRef)); }
+
+protected:
+    void Undo() override;
+    void Redo() override;
+
+private:
+    QList<TLocalizationEntryRef> m_before;
+};
+
+} // namespace
+
 TfrmLocalizationEditor::TfrmLocalizationEditor(QWidget *parent)
     : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("frmLocalizationEditor"));
+    m_undoStack = new TUndoStack(this);
+    // The list's own flag follows the stack, so that undoing back to the
+    // last save leaves nothing unsaved.
+    connect(m_undoStack, &QUndoStack::cleanChanged, this, [this](bool clean) { m_list.setModified(!clean); });
     createGui();
     updateCaption();
 }
@@ -50,8 +166,10 @@ TfrmLocalizationEditor::TfrmLocalizationEditor(QWidget *parent)
 TfrmLocalizationEditor::TfrmLocalizationEditor(TfrmLocalizationEditor *searched, QList<TLocalizationEntryRef> found)
     : QMainWindow(searched, Qt::Window)
     , m_searched(searched)
+    , m_undoStack(searched->m_undoStack)
 {
     setObjectName(QStringLiteral("frmSearchResults"));
+    searched->m_results = this;
     createGui();
     m_model->Reload([&] { m_list.assign(std::move(found)); });
     tbmFile->menuAction()->setVisible(false);
@@ -146,6 +264,18 @@ void TfrmLocalizationEditor::createMenus()
 
     tbmEdit = menuBar()->addMenu(QStringLiteral("Edit"));
     tbmEdit->setObjectName(QStringLiteral("tbmEdit"));
+    tbiUndo = m_undoStack->createUndoAction(this);
+    tbiUndo->setObjectName(QStringLiteral("tbiUndo"));
+    tbiUndo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    tbiRedo = m_undoStack->createRedoAction(this);
+    tbiRedo->setObjectName(QStringLiteral("tbiRedo"));
+    tbiRedo->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
+    for (QAction *action : {tbiUndo, tbiRedo}) {
+        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        addAction(action);
+        tbmEdit->addAction(action);
+    }
+    tbmEdit->addSeparator();
     AppendEntry1 =
         addItem(tbmEdit, QStringLiteral("AppendEntry1"), QStringLiteral("Append Entry"), &TfrmLocalizationEditor::AppendEntry1Click);
     SortEntries1 =
@@ -198,6 +328,11 @@ void TfrmLocalizationEditor::updateCount()
     lblCount->setText(shown == all ? QStringLiteral("%1 entries").arg(all) : QStringLiteral("%1 of %2 entries").arg(shown).arg(all));
 }
 
+bool TfrmLocalizationEditor::IsModified() const
+{
+    return m_list.isModified();
+}
+
 bool TfrmLocalizationEditor::OpenFile(const QString &path)
 {
     TLocalizationList loaded;
@@ -205,6 +340,8 @@ bool TfrmLocalizationEditor::OpenFile(const QString &path)
     if (!guarded([&] { warnings = loaded.load(path); }))
         return false;
     m_model->Reload([&] { m_list = std::move(loaded); });
+    m_undoStack->clear();
+    m_list.setModified(false);
     updateCaption();
     if (!warnings.isEmpty())
         ShowWarning(this, warningText(warnings));
@@ -220,6 +357,7 @@ bool TfrmLocalizationEditor::saveTo(const QString &path)
 {
     if (!guarded([&] { m_list.save(path); }))
         return false;
+    m_undoStack->setClean();
     updateCaption();
     return true;
 }
@@ -246,7 +384,7 @@ bool TfrmLocalizationEditor::askSaveChanges()
 
 void TfrmLocalizationEditor::Open1Click()
 {
-    if (m_list.isModified() && !askSaveChanges())
+    if (IsModified() && !askSaveChanges())
         return;
     const QString initial = m_list.fileName().isEmpty() ? QStringLiteral("Cliloc.*") : m_list.fileName();
     const QString path = OpenFileName(this, QStringLiteral("Open"), FileFilter, initial, TFileFolder::Localization);
@@ -336,20 +474,25 @@ void TfrmLocalizationEditor::pmEntryPopup()
     DeleteEntry1->setEnabled(selected);
 }
 
-int TfrmLocalizationEditor::insertNew(int index, const TLocalizationEntry &entry)
+int TfrmLocalizationEditor::insertNew(int index, const TLocalizationEntry &entry, const QString &action)
 {
     auto ref = std::make_shared<TLocalizationEntry>(entry);
+    int at = index;
+    int resultsIndex = -1;
+    TfrmLocalizationEditor *results = nullptr;
     if (TfrmLocalizationEditor *searched = m_searched.data()) {
         // After the searched entry that precedes it here; appended here, appended there.
-        int at = searched->m_list.count();
+        at = searched->m_list.count();
         if (index > 0 && index < m_list.count()) {
             const int before = searched->m_list.indexOf(m_list.at(index - 1).get());
             if (before >= 0)
                 at = before + 1;
         }
-        searched->m_model->InsertEntry(at, ref);
+        resultsIndex = index;
+        results = this;
     }
-    const int row = m_model->InsertEntry(index, ref);
+    m_undoStack->Push(new TInsertCommand(owner(), action, at, ref, results, resultsIndex, false));
+    const int row = m_model->RowOf(m_list.indexOf(ref.get()));
     vstEntries->SelectRow(row);
     return row;
 }
@@ -358,12 +501,12 @@ void TfrmLocalizationEditor::AddEntry1Click()
 {
     const int row = vstEntries->SelectedRow();
     const int index = row >= 0 ? m_model->ListIndex(row) + 1 : m_list.count();
-    editRow(insertNew(index, TLocalizationEntry()));
+    editRow(insertNew(index, TLocalizationEntry(), QStringLiteral("Add Entry")));
 }
 
 void TfrmLocalizationEditor::AppendEntry1Click()
 {
-    editRow(insertNew(m_list.count(), TLocalizationEntry()));
+    editRow(insertNew(m_list.count(), TLocalizationEntry(), QStringLiteral("Append Entry")));
 }
 
 void TfrmLocalizationEditor::DeleteEntry1Click()
@@ -371,9 +514,10 @@ void TfrmLocalizationEditor::DeleteEntry1Click()
     const int row = vstEntries->SelectedRow();
     if (row < 0)
         return;
-    if (TfrmLocalizationEditor *searched = m_searched.data())
-        searched->m_model->RemoveEntry(searched->m_list.indexOf(m_model->EntryAt(row).get()));
-    m_model->RemoveRow(row);
+    const TLocalizationEntryRef entry = m_model->EntryAt(row);
+    TfrmLocalizationEditor *list = owner();
+    m_undoStack->Push(new TInsertCommand(list, QStringLiteral("Delete Entry"), list->m_list.indexOf(entry.get()), entry,
+                                         m_searched ? this : nullptr, m_list.indexOf(entry.get()), true));
     // The next entry takes the place, so that pressing Delete again goes on.
     vstEntries->SelectRow(std::min(row, m_model->rowCount() - 1));
 }
@@ -382,7 +526,11 @@ void TfrmLocalizationEditor::SortEntries1Click()
 {
     const int row = vstEntries->SelectedRow();
     const TLocalizationEntry *selected = row >= 0 ? m_model->EntryAt(row).get() : nullptr;
-    m_model->SortByNumber();
+    // Sorting search results only orders the view: nothing there is saved.
+    if (IsSearchResults())
+        m_model->SortByNumber();
+    else
+        m_undoStack->Push(new TSortCommand(this, m_list.entries()));
     if (selected)
         vstEntries->SelectRow(m_model->RowOf(m_list.indexOf(selected)));
 }
@@ -400,24 +548,81 @@ void TfrmLocalizationEditor::editRow(int row)
     TfrmLocalizationEntryEditor dialog(entry->Number, entry->Text, this);
     if (dialog.exec() != QDialog::Accepted)
         return;
-    m_model->SetEntry(row, dialog.Number(), dialog.Text());
-    if (TfrmLocalizationEditor *searched = m_searched.data())
-        searched->searchedEntryChanged(entry.get());
+    if (dialog.Number() == entry->Number && dialog.Text() == entry->Text)
+        return;
+    m_undoStack->Push(new TEditCommand(owner(), entry, dialog.Number(), dialog.Text()));
 }
 
 void TfrmLocalizationEditor::entryDropped(const TLocalizationEntry &entry)
 {
-    insertNew(m_list.count(), entry);
+    insertNew(m_list.count(), entry, QStringLiteral("Drop Entry"));
     vstEntries->setFocus();
 }
 
-void TfrmLocalizationEditor::searchedEntryChanged(const TLocalizationEntry *entry)
+void TfrmLocalizationEditor::putEntry(int index, const TLocalizationEntryRef &entry, TfrmLocalizationEditor *results, int resultsIndex)
 {
-    const int index = m_list.indexOf(entry);
-    m_list.setModified(true);
+    m_model->InsertEntry(index, entry);
+    // Only into the results window it was taken from, never a later one.
+    if (results && results == m_results.data())
+        results->m_model->InsertEntry(resultsIndex, entry);
+}
+
+void TfrmLocalizationEditor::takeEntry(const TLocalizationEntryRef &entry)
+{
+    m_model->RemoveEntry(m_list.indexOf(entry.get()));
+    if (TfrmLocalizationEditor *results = m_results.data())
+        results->m_model->RemoveEntry(results->m_list.indexOf(entry.get()));
+}
+
+void TfrmLocalizationEditor::changeEntry(const TLocalizationEntryRef &entry, const TLocalizationEntry &to)
+{
+    const int index = m_list.indexOf(entry.get());
+    if (index < 0)
+        return;
+    m_list.setEntry(index, to);
     m_model->EntryChanged(index);
-    if (TfrmLocalizationEditor *searched = m_searched.data())
-        searched->searchedEntryChanged(entry);
+    // The results share the entry object: they only need to redraw it.
+    if (TfrmLocalizationEditor *results = m_results.data()) {
+        const int shown = results->m_list.indexOf(entry.get());
+        if (shown >= 0)
+            results->m_model->EntryChanged(shown);
+    }
+}
+
+void TfrmLocalizationEditor::setOrder(const QList<TLocalizationEntryRef> &order)
+{
+    m_model->Reload([&] {
+        m_list.assign(order);
+        m_list.setModified(true);
+    });
+}
+
+void TInsertCommand::apply(bool remove)
+{
+    if (remove)
+        take(m_entry);
+    else
+        put(m_index, m_entry, m_results.data(), m_resultsIndex);
+}
+
+void TEditCommand::Undo()
+{
+    change(m_entry, m_before);
+}
+
+void TEditCommand::Redo()
+{
+    change(m_entry, m_after);
+}
+
+void TSortCommand::Undo()
+{
+    order(m_before);
+}
+
+void TSortCommand::Redo()
+{
+    sort();
 }
 
 void TfrmLocalizationEditor::keyPressEvent(QKeyEvent *event)
@@ -433,7 +638,7 @@ void TfrmLocalizationEditor::keyPressEvent(QKeyEvent *event)
 void TfrmLocalizationEditor::closeEvent(QCloseEvent *event)
 {
     // Search results hold nothing of their own: their changes are already in the searched list.
-    if (!IsSearchResults() && m_list.isModified() && !askSaveChanges()) {
+    if (!IsSearchResults() && IsModified() && !askSaveChanges()) {
         event->ignore();
         return;
     }

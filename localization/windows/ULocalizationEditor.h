@@ -12,6 +12,7 @@ class QLineEdit;
 class QMenu;
 class TLocalizationModel;
 class TLocalizationView;
+class TUndoStack;
 
 // Owns its entry list. A search-results window instead shows entries of the
 // window that was searched: editing, adding and deleting there act on that
@@ -32,6 +33,12 @@ public:
     TLocalizationList &List() { return m_list; }
     TLocalizationModel *Model() const { return m_model; }
     bool IsSearchResults() const { return !m_searched.isNull(); }
+    // Unsaved changes: the list's flag, which the undo stack's clean state
+    // sets, so that undoing back to the last save leaves nothing unsaved.
+    bool IsModified() const;
+    // The searched window's stack in search results, so that an edit made
+    // there is taken back from either window.
+    TUndoStack *UndoStack() const { return m_undoStack; }
 
     // Handlers, public so that scripted runs and tests can drive them.
     void Open1Click();
@@ -56,6 +63,8 @@ public:
     QAction *SaveAs1 = nullptr;
     QAction *AppendEntry1 = nullptr;
     QAction *SortEntries1 = nullptr;
+    QAction *tbiUndo = nullptr;
+    QAction *tbiRedo = nullptr;
     QAction *GotoEntry1 = nullptr;
     QAction *SearchText1 = nullptr;
     QMenu *pmEntry = nullptr;
@@ -72,6 +81,7 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    friend class TLocalizationCommand;
     // The search-results window over `found`, entries of `searched`.
     TfrmLocalizationEditor(TfrmLocalizationEditor *searched, QList<TLocalizationEntryRef> found);
 
@@ -85,13 +95,21 @@ private:
     bool askSaveChanges();
     // Inserts at list position `index` (and into the searched window's list
     // for search results); selects the new row and returns it.
-    int insertNew(int index, const TLocalizationEntry &entry);
+    int insertNew(int index, const TLocalizationEntry &entry, const QString &action);
     void editRow(int row);
     void entryDropped(const TLocalizationEntry &entry);
-    // The searched window learns of an edit made in its search results.
-    void searchedEntryChanged(const TLocalizationEntry *entry);
+
+    // The editing steps the undo commands replay on the searched window's
+    // list and on its open search results alike.
+    void putEntry(int index, const TLocalizationEntryRef &entry, TfrmLocalizationEditor *results, int resultsIndex);
+    void takeEntry(const TLocalizationEntryRef &entry);
+    void changeEntry(const TLocalizationEntryRef &entry, const TLocalizationEntry &to);
+    void setOrder(const QList<TLocalizationEntryRef> &order);
+    TfrmLocalizationEditor *owner() { return m_searched ? m_searched.data() : this; }
 
     TLocalizationList m_list;
     TLocalizationModel *m_model = nullptr;
     QPointer<TfrmLocalizationEditor> m_searched;
+    QPointer<TfrmLocalizationEditor> m_results;
+    TUndoStack *m_undoStack = nullptr;
 };

@@ -623,6 +623,47 @@ private slots:
         QTRY_VERIFY(!editor);
     }
 
+    // Field edits in the wizard: random changes, undo all, redo all.
+    void wizardFieldsUndoAndRedo()
+    {
+        TRun run;
+        frmMain->CommandAction(TWindowCommand::AddWearable)->trigger();
+        TfrmNewWearableWizard *wizard = frmMain->findChildren<TfrmNewWearableWizard *>().constFirst();
+        auto state = [wizard] {
+            return QStringList{wizard->edTileName->text(), QString::number(wizard->edAnimID->value()),
+                               QString::number(wizard->edRepAnimID->value()), QString::number(wizard->cbAnimIDLink->isChecked()),
+                               wizard->edAnimMaleGumpID->text()};
+        };
+        const QStringList before = state();
+        QRandomGenerator random(25);
+        for (int step = 0; step < 200; ++step) {
+            switch (random.bounded(4)) {
+            case 0:
+                wizard->edTileName->setText(QStringLiteral("name %1").arg(step));
+                break;
+            case 1:
+                wizard->edAnimID->setValue(int(random.bounded(0x800)));
+                break;
+            case 2:
+                wizard->edRepAnimID->setValue(int(random.bounded(0x800)));
+                break;
+            case 3:
+                wizard->cbAnimIDLink->toggle();
+                break;
+            }
+        }
+        const QStringList after = state();
+        QVERIFY(after != before);
+        QVERIFY(wizard->mniUndo->text().startsWith(QStringLiteral("Undo Edit ")));
+        QCOMPARE(wizard->mniUndo->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Z));
+        while (wizard->UndoStack->canUndo())
+            wizard->mniUndo->trigger();
+        QCOMPARE(state(), before);
+        while (wizard->UndoStack->canRedo())
+            wizard->mniRedo->trigger();
+        QCOMPARE(state(), after);
+    }
+
     void wizardCommandOpensIndependentWizards()
     {
         TRun run;

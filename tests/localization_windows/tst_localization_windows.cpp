@@ -6,6 +6,7 @@
 #include "ULocalizationModel.h"
 #include "ULocalizationView.h"
 #include "UMulError.h"
+#include "UUndoStack.h"
 #include "UWindowing.h"
 
 #include <QAction>
@@ -15,6 +16,8 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRandomGenerator>
+#include <QSet>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
@@ -66,6 +69,15 @@ void answerEntryDialog(qint32 number, const QString &text, bool ok = true)
     });
 }
 
+// The list as it is in memory, number, flag and text of each entry in order.
+QStringList listState(TfrmLocalizationEditor &window)
+{
+    QStringList state;
+    for (const TLocalizationEntryRef &entry : window.List().entries())
+        state << QStringLiteral("%1/%2/%3").arg(entry->Number).arg(entry->Flag).arg(entry->Text);
+    return state;
+}
+
 struct TFixture
 {
     QTemporaryDir Dir;
@@ -91,7 +103,12 @@ private slots:
         QVERIFY(!window.Save1->isEnabled());
         QVERIFY(window.Open1->isEnabled() && window.SaveAs1->isEnabled());
         QCOMPARE(window.tbmFile->title(), QStringLiteral("File"));
-        QCOMPARE(window.tbmEdit->actions().size(), 2);
+        QCOMPARE(window.tbmEdit->actions().size(), 5);
+        QCOMPARE(window.tbmEdit->actions().at(0), window.tbiUndo);
+        QCOMPARE(window.tbiUndo->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Z));
+        QCOMPARE(window.tbiRedo->shortcuts(),
+                 (QList<QKeySequence>{QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)}));
+        QVERIFY(!window.tbiUndo->isEnabled() && !window.tbiRedo->isEnabled());
         QCOMPARE(window.Model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Entry#"));
         QCOMPARE(window.Model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Text"));
         window.pmEntryPopup();
@@ -401,6 +418,144 @@ private slots:
         QTest::keyClicks(dialog.edNumber, QStringLiteral("7"));
         QCOMPARE(dialog.Number(), 7);
         QCOMPARE(dialog.Text(), text);
+    }
+
+    // Random edits through the menu's handlers, then undo all and redo all;
+    // a save in the middle of it does not stop the undo.
+    void undoAndRedoReplayEveryEdit()
+    {
+        TFixture f;
+        // Bytes that are not UTF-8 come back as they were only if undo
+        // restores the entry itself, not its shown text.
+        QList<TLocalizationEntry> entries = sampleEntries();
+        TLocalizationEntry undecodable(40, 1, QString());
+        undecodable.setTextFromBytes(QByteArrayView("bad \xff\xfe bytes"));
+        entries.insert(2, undecodable);
+        saveLocalizationFile(f.Path, entries);
+        const QByteArray original = readAll(f.Path);
+        QVERIFY(original.contains("\xff\xfe"));
+        TAnswers answers;
+        TfrmLocalizationEditor window;
+        window.show();
+        QVERIFY(window.OpenFile(f.Path));
+        const QStringList before = listState(window);
+        QRandomGenerator random(25);
+        QSet<QString> names;
+        auto selectSome = [&] {
+            if (window.Model()->rowCount() > 0)
+                window.vstEntries->SelectRow(int(random.bounded(quint32(window.Model()->rowCount()))));
+            else
+                window.vstEntries->clearSelection();
+        };
+        auto text = [&](int step) { return QStringLiteral("step %1 \u00e9").arg(step); };
+        for (int step = 0; step < 200; ++step) {
+            // Filtering while editing must not change what undo puts back.
+            if (step == 100)
+                window.edFilter->setText(QStringLiteral("step 1"));
+            switch (random.bounded(7)) {
+            case 0: // edit
+                if (window.Model()->rowCount() == 0)
+                    break;
+                selectSome();
+                answerEntryDialog(int(random.bounded(1000)), text(step));
+                window.vstEntriesDblClick();
+                break;
+            case 1: // add after the selection; the second dialog is cancelled
+                selectSome();
+                answerEntryDialog(int(random.bounded(1000)), text(step), random.bounded(2) == 0);
+                window.AddEntry1->trigger();
+                break;
+            case 2:
+                answerEntryDialog(int(random.bounded(1000)), text(step));
+                window.AppendEntry1->trigger();
+                break;
+            case 3:
+            case 4:
+                selectSome();
+                window.DeleteEntry1->trigger();
+                break;
+            case 5:
+                selectSome();
+                window.SortEntries1->trigger();
+                break;
+            case 6:
+                emit window.vstEntries->EntryDropped(TLocalizationEntry(int(random.bounded(1000)), 3, text(step)));
+                break;
+            }
+            names << window.tbiUndo->text();
+        }
+        QVERIFY(names.contains(QStringLiteral("Undo Edit Entry")));
+        QVERIFY(names.contains(QStringLiteral("Undo Sort Entries")));
+        QVERIFY(names.contains(QStringLiteral("Undo Drop Entry")));
+        const QStringList after = listState(window);
+        QVERIFY(after != before);
+        QVERIFY(window.IsModified());
+        QVERIFY(window.SaveFile(f.Path));
+        const QByteArray edited = readAll(f.Path);
+        QVERIFY(!window.IsModified() && !window.List().isModified());
+
+        while (window.UndoStack()->canUndo())
+            window.tbiUndo->trigger();
+        QCOMPARE(listState(window), before);
+        QVERIFY(window.IsModified());
+        QVERIFY(window.SaveFile(f.Path));
+        QCOMPARE(readAll(f.Path), original);
+
+        while (window.UndoStack()->canRedo())
+            window.tbiRedo->trigger();
+        QCOMPARE(listState(window), after);
+        QVERIFY(window.SaveFile(f.Path));
+        QCOMPARE(readAll(f.Path), edited);
+        // Back to the save by undo: nothing unsaved, no question on closing.
+        window.tbiUndo->trigger();
+        QVERIFY(window.IsModified());
+        window.tbiRedo->trigger();
+        QVERIFY(!window.IsModified() && !window.List().isModified());
+    }
+
+    // Edits made in the search results are taken back from the searched
+    // window, and from the results while they are open.
+    void searchResultsShareTheStack()
+    {
+        TFixture f;
+        TAnswers answers;
+        TfrmLocalizationEditor window;
+        window.show();
+        QVERIFY(window.OpenFile(f.Path));
+        const QStringList before = listState(window);
+        answers.Inputs << QStringLiteral("ABC");
+        QStringList shownAfterUndo;
+        OnNextModal<TfrmLocalizationEditor>([&](TfrmLocalizationEditor *results) {
+            QCOMPARE(results->UndoStack(), window.UndoStack());
+            results->vstEntries->SelectRow(0);
+            answerEntryDialog(1, QStringLiteral("edited in the results"));
+            results->vstEntriesDblClick();
+            results->vstEntries->SelectRow(1);
+            results->DeleteEntry1->trigger();
+            answerEntryDialog(8, QStringLiteral("added in the results"));
+            results->AddEntry1->trigger();
+            // Add and its dialog's edit, delete, edit.
+            for (int i = 0; i < 4; ++i)
+                results->tbiUndo->trigger();
+            shownAfterUndo = shownRows(*results);
+            for (int i = 0; i < 4; ++i)
+                results->tbiRedo->trigger();
+            results->close();
+        });
+        window.SearchText1->trigger();
+        QCOMPARE(shownAfterUndo, (QStringList{QStringLiteral("1 one xABCx"), QStringLiteral("500000 abc")}));
+        QCOMPARE(window.List().findNumber(500000), -1);
+        QCOMPARE(window.List().count(), 5);
+        while (window.UndoStack()->canUndo())
+            window.tbiUndo->trigger();
+        QCOMPARE(listState(window), before);
+        QVERIFY(!window.IsModified());
+        // With the results closed, redo acts on the list alone.
+        while (window.UndoStack()->canRedo())
+            window.tbiRedo->trigger();
+        QCOMPARE(window.List().count(), 5);
+        // Added after the last result, it was appended to the list.
+        QCOMPARE(window.List().findNumber(8), 4);
     }
 
     void closingWithUnsavedChangesAsks()

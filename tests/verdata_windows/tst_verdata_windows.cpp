@@ -11,6 +11,7 @@
 #include "UStream.h"
 #include "UTexmapProvider.h"
 #include "UTiledata.h"
+#include "UUndoStack.h"
 #include "UUopFile.h"
 #include "UUopPairs.h"
 #include "UUopProviders.h"
@@ -22,6 +23,9 @@
 #include "UVerdataWindows.h"
 #include "VerdataFixtures.h"
 #include "VerdataWindowsFixture.h"
+
+#include <QRandomGenerator>
+#include <QSet>
 
 #include <QAction>
 #include <QCheckBox>
@@ -70,6 +74,22 @@ ITileFactory *treeAt(TMulNode *node)
 {
     frmMain->vstMuls->SelectNode(node);
     return frmMain->vstMuls;
+}
+
+// The list in memory: line, kind, block, extra and entry bytes of each row.
+// Lookup and Size are left out: a save computes them afresh.
+QStringList listState(const TfrmVerdataEditor &editor)
+{
+    QStringList state;
+    const TVerdataEntryList &list = editor.Entries();
+    for (int i = 0; i < list.Count(); ++i)
+        state << QStringLiteral("%1|%2|%3|%4|%5")
+                     .arg(list.Line(i))
+                     .arg(list.Header(i).FileID)
+                     .arg(list.Header(i).BlockID)
+                     .arg(list.Header(i).Extra)
+                     .arg(QString::fromLatin1(bytesOf(list.Entry(i)).toHex()));
+    return state;
 }
 
 } // namespace
@@ -272,6 +292,122 @@ private slots:
         QVERIFY(!loaded->Save1Click());
         QVERIFY(answers.Texts().constLast().contains(QStringLiteral("already exists")));
         QCOMPARE(fileBytes(saved + QStringLiteral(".mul")), before);
+    }
+
+    // Random drops, deletions and stored edits, then undo all and redo all;
+    // a save in the middle of it does not stop the undo.
+    void undoAndRedoReplayEveryChange()
+    {
+        TAnswers answers;
+        TFakeEntryEditors editors;
+        TfrmVerdataEditor *filled = filledEditor();
+        const QString originalPath = m_work.filePath(QStringLiteral("undo-original.mul"));
+        answers.Files.push_back(originalPath);
+        QVERIFY(filled->Save1Click());
+        const QByteArray original = fileBytes(originalPath);
+
+        TfrmVerdataEditor *editor = OpenVerdataEditor(frmMain);
+        answers.Files.push_back(originalPath);
+        editor->Load1Click();
+        QCOMPARE(editor->Entries().Count(), 6);
+        QVERIFY(!editor->IsModified());
+        const QStringList before = listState(*editor);
+        const QList<TMulNode *> nodes = {artNode(m_land),        artNode(m_static), gumpNode(m_gump),
+                                         textureNode(m_texture), tileNode(0x3),     tileNode(0x4010)};
+        QRandomGenerator random(25);
+        QSet<QString> names;
+        // The entry editor stores what a user would change in each kind.
+        editors.Modal = [&](TMulBlock *block) {
+            if (auto *tile = dynamic_cast<TStaticTileData *>(block))
+                tile->Weight = quint8(random.bounded(256));
+            else if (auto *land = dynamic_cast<TLandTileData *>(block))
+                land->TextureID = quint16(random.bounded(1000));
+            else if (auto *gump = dynamic_cast<TGump *>(block))
+                gump->Graphic = picture(int(random.bounded(1, 20)), int(random.bounded(1, 20)), int(random.bounded(8)));
+            block->Changed();
+            block->Finished();
+        };
+        for (int step = 0; step < 200; ++step) {
+            const int count = editor->Entries().Count();
+            const int action = count == 0 ? 0 : int(random.bounded(3));
+            if (action == 0) {
+                editor->lbContentDragDrop(treeAt(nodes.at(int(random.bounded(quint32(nodes.size()))))));
+            } else if (action == 1) {
+                editor->lbContent->clearSelection();
+                for (int n = int(random.bounded(1, 3)); n > 0; --n)
+                    editor->lbContent->item(int(random.bounded(quint32(count))))->setSelected(true);
+                editor->Delete1->trigger();
+            } else {
+                editor->lbContent->setCurrentRow(int(random.bounded(quint32(count))));
+                editor->lbContentDblClick();
+            }
+            names << editor->tbiUndo->text();
+        }
+        QVERIFY(names.contains(QStringLiteral("Undo Delete")));
+        QVERIFY(names.contains(QStringLiteral("Undo Edit Gump: $%1").arg(hex(m_gump))) ||
+                names.contains(QStringLiteral("Undo Edit StaticTileData: $4010")));
+        const QStringList after = listState(*editor);
+        QVERIFY(after != before);
+        QVERIFY(editor->IsModified());
+        const QString editedPath = m_work.filePath(QStringLiteral("undo-edited.mul"));
+        answers.Files.push_back(editedPath);
+        QVERIFY(editor->Save1Click());
+        const QByteArray edited = fileBytes(editedPath);
+        QVERIFY(!editor->IsModified());
+
+        while (editor->UndoStack()->canUndo())
+            editor->tbiUndo->trigger();
+        QCOMPARE(listState(*editor), before);
+        QCOMPARE(editor->lbContent->count(), 6);
+        QVERIFY(editor->IsModified());
+        const QString undonePath = m_work.filePath(QStringLiteral("undo-undone.mul"));
+        answers.Files.push_back(undonePath);
+        QVERIFY(editor->Save1Click());
+        QCOMPARE(fileBytes(undonePath), original);
+
+        while (editor->UndoStack()->canRedo())
+            editor->tbiRedo->trigger();
+        QCOMPARE(listState(*editor), after);
+        const QString redonePath = m_work.filePath(QStringLiteral("undo-redone.mul"));
+        answers.Files.push_back(redonePath);
+        QVERIFY(editor->Save1Click());
+        QCOMPARE(fileBytes(redonePath), edited);
+        editor->tbiUndo->trigger();
+        QVERIFY(editor->IsModified());
+        editor->tbiRedo->trigger();
+        QVERIFY(!editor->IsModified());
+    }
+
+    // An entry editor open across an undo stores into the row's entry of the
+    // moment, and one whose row was deleted stores again once it is back.
+    void openEntryEditorsFollowUndo()
+    {
+        TAnswers answers;
+        TFakeEntryEditors editors;
+        TfrmVerdataEditor *editor = filledEditor();
+        editor->lbContent->setCurrentRow(5);
+        editor->lbContentDblClick();
+        auto *tile = dynamic_cast<TStaticTileData *>(editors.Opened.constLast().Block);
+        QVERIFY(tile);
+        const quint8 weight = dynamic_cast<const TStaticTileData &>(editor->Entries().Entry(5)).Weight;
+        tile->Weight = quint8(weight + 1);
+        tile->Changed();
+        editor->tbiUndo->trigger();
+        QCOMPARE(dynamic_cast<const TStaticTileData &>(editor->Entries().Entry(5)).Weight, weight);
+        tile->Weight = quint8(weight + 2);
+        tile->Changed();
+        QCOMPARE(dynamic_cast<const TStaticTileData &>(editor->Entries().Entry(5)).Weight, quint8(weight + 2));
+
+        editor->lbContent->clearSelection();
+        editor->lbContent->item(5)->setSelected(true);
+        editor->Delete1->trigger();
+        QCOMPARE(editor->tbiUndo->text(), QStringLiteral("Undo Delete"));
+        editor->tbiUndo->trigger();
+        tile->Weight = quint8(weight + 3);
+        tile->Changed();
+        QVERIFY(answers.Messages.isEmpty());
+        QCOMPARE(dynamic_cast<const TStaticTileData &>(editor->Entries().Entry(5)).Weight, quint8(weight + 3));
+        tile->Finished();
     }
 
     void editingThroughTheEntryEditorStoresTheEntry()

@@ -2,6 +2,7 @@
 #include "UVerdataEditor.h"
 
 #include "UMain.h"
+#include "UUndoStack.h"
 #include "UVerdataEntries.h"
 #include "UVerdataListBox.h"
 #include "UVerdataPositions.h"
@@ -15,6 +16,7 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <QVBoxLayout>
+#include <utility>
 
 using namespace VerdataWindowKit;
 
@@ -43,12 +45,98 @@ QString kindName(quint8 fileId)
 
 } // namespace
 
+// Commands replay on the window that owns both them and the list.
+class TVerdataCommand : public TUndoCommand
+{
+public:
+    TVerdataCommand(TfrmVerdataEditor *editor, const QString &text)
+        : TUndoCommand(text)
+        , m_editor(editor)
+    {
+    }
+
+protected:
+    std::vector<TVerdataRow> take(const QList<int> &rows) { return m_editor->takeRows(rows); }
+    void restore(std::vector<TVerdataRow> rows) { m_editor->restoreRows(std::move(rows)); }
+    void swap(TVerdataRow &other) { m_editor->swapRow(other); }
+
+    static qint64 rowBytes(const TVerdataRow &row)
+    {
+        return qint64(sizeof(TVerdataRow)) + (row.Entry ? row.Entry->GetSize() : 0) + row.Line.size() * qint64(sizeof(QChar));
+    }
+
+    TfrmVerdataEditor *m_editor;
+};
+
+namespace {
+
+// Rows that leave the list (a deletion) or come into it (a drop); while out
+// of the list the command keeps them, entry objects and all, so that an
+// entry editor still open on one of them can store into it once it is back.
+class TRowsCommand : public TVerdataCommand
+{
+public:
+    TRowsCommand(TfrmVerdataEditor *editor, const QString &text, QList<int> rows, bool remove)
+        : TVerdataCommand(editor, text)
+        , m_rows(std::move(rows))
+        , m_remove(remove)
+    {
+    }
+    qint64 Bytes() const override
+    {
+        qint64 bytes = qint64(sizeof(*this)) + m_rows.size() * qint64(sizeof(int));
+        for (const TVerdataRow &row : m_out)
+            bytes += rowBytes(row);
+        return bytes;
+    }
+
+protected:
+    void Undo() override { apply(!m_remove); }
+    void Redo() override { apply(m_remove); }
+
+private:
+    void apply(bool remove)
+    {
+        if (remove)
+            m_out = take(m_rows);
+        else
+            restore(std::exchange(m_out, {}));
+    }
+
+    QList<int> m_rows;
+    bool m_remove;
+    std::vector<TVerdataRow> m_out;
+};
+
+// An edit stored from an entry editor: holds the other version of the row.
+class TEntryCommand : public TVerdataCommand
+{
+public:
+    TEntryCommand(TfrmVerdataEditor *editor, TVerdataRow replaced)
+        : TVerdataCommand(editor, QStringLiteral("Edit %1").arg(replaced.Line))
+        , m_other(std::move(replaced))
+    {
+    }
+    qint64 Bytes() const override { return qint64(sizeof(*this)) + rowBytes(m_other); }
+
+protected:
+    void Undo() override { swap(m_other); }
+    void Redo() override { swap(m_other); }
+
+private:
+    TVerdataRow m_other;
+};
+
+} // namespace
+
 TfrmVerdataEditor::TfrmVerdataEditor(QWidget *parent)
     : QWidget(parent)
     , m_list(std::make_unique<TVerdataEntryList>())
 {
     setObjectName(QStringLiteral("frmVerdataEditor"));
     setWindowTitle(QStringLiteral("Verdata Editor"));
+    m_undoStack = new TUndoStack(this);
+    connect(m_undoStack, &QUndoStack::cleanChanged, this, [this](bool clean) { setModified(!clean); });
     createGui();
 }
 
@@ -73,6 +161,20 @@ void TfrmVerdataEditor::createGui()
     verdata->addSeparator();
     ExportSFX = verdata->addAction(QStringLiteral("Export as Patcher"));
     ExportSFX->setObjectName(QStringLiteral("ExportSFX"));
+    QMenu *edit = mnuMain->addMenu(QStringLiteral("Edit"));
+    edit->setObjectName(QStringLiteral("Edit1"));
+    tbiUndo = m_undoStack->createUndoAction(this);
+    tbiUndo->setObjectName(QStringLiteral("tbiUndo"));
+    tbiUndo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    tbiRedo = m_undoStack->createRedoAction(this);
+    tbiRedo->setObjectName(QStringLiteral("tbiRedo"));
+    tbiRedo->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
+    for (QAction *action : {tbiUndo, tbiRedo}) {
+        // Several editors live in one frame: a key acts on the one that has the focus.
+        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        addAction(action);
+        edit->addAction(action);
+    }
     QMenu *tools = mnuMain->addMenu(QStringLiteral("Tools"));
     tools->setObjectName(QStringLiteral("Tools1"));
     VerdataMerge1 = tools->addAction(QStringLiteral("Merge Verdata"));
@@ -135,7 +237,9 @@ void TfrmVerdataEditor::lbContentDragDrop(ITileFactory *source)
     }
     if (m_list->AddSelectedItem(item)) {
         lbContent->addItem(m_list->Line(m_list->Count() - 1));
-        setModified(true);
+        auto *command =
+            new TRowsCommand(this, QStringLiteral("Add %1").arg(m_list->Line(m_list->Count() - 1)), {m_list->Count() - 1}, false);
+        m_undoStack->PushDone(command);
     }
 }
 
@@ -177,8 +281,9 @@ void TfrmVerdataEditor::storeEdited(TMulBlock *copy)
     }
     Attempt(this, [&] {
         std::unique_ptr<TMulBlock> stored(copy->Clone());
-        it->second = &m_list->ReplaceEntry(row, std::move(stored));
-        setModified(true);
+        TVerdataRow replaced;
+        it->second = &m_list->ReplaceEntry(row, std::move(stored), &replaced);
+        m_undoStack->PushDone(new TEntryCommand(this, std::move(replaced)));
     });
 }
 
@@ -214,6 +319,7 @@ void TfrmVerdataEditor::Load1Click()
     lbContent->clear();
     lbContent->Refresh();
     m_lastPath = path;
+    m_undoStack->clear();
     setModified(false);
 
     QStringList dropped;
@@ -242,6 +348,7 @@ bool TfrmVerdataEditor::Save1Click()
     if (!saved)
         return false;
     m_lastPath = path;
+    m_undoStack->setClean();
     setModified(false);
     return true;
 }
@@ -267,9 +374,30 @@ void TfrmVerdataEditor::Delete1Click()
         rows << index.row();
     if (rows.isEmpty())
         return;
-    m_list->Delete(rows);
+    m_undoStack->Push(new TRowsCommand(this, QStringLiteral("Delete"), rows, true));
+}
+
+std::vector<TVerdataRow> TfrmVerdataEditor::takeRows(const QList<int> &rows)
+{
+    std::vector<TVerdataRow> taken = m_list->Take(rows);
     lbContent->Refresh();
-    setModified(true);
+    return taken;
+}
+
+void TfrmVerdataEditor::restoreRows(std::vector<TVerdataRow> rows)
+{
+    m_list->Restore(std::move(rows));
+    lbContent->Refresh();
+}
+
+void TfrmVerdataEditor::swapRow(TVerdataRow &other)
+{
+    m_list->SwapRow(other);
+    // An entry editor open on the row stores into whichever version is in it now.
+    for (auto &[copy, entry] : m_editing) {
+        if (entry == other.Entry.get())
+            entry = &m_list->Entry(other.Row);
+    }
 }
 
 void TfrmVerdataEditor::VerdataMerge1Click()
@@ -289,6 +417,8 @@ void TfrmVerdataEditor::closeEvent(QCloseEvent *event)
     if (frmMain)
         frmMain->OnProgress(count, 0);
     m_editing.clear();
+    // Commands hold entries the list let go; they go with the list.
+    m_undoStack->clear();
     m_list->Clear();
     lbContent->clear();
     ResetMainProgress();

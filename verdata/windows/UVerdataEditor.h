@@ -13,6 +13,8 @@ class ITileFactory;
 class TMulBlock;
 class TVerdataEntryList;
 class TVerdataListBox;
+class TUndoStack;
+struct TVerdataRow;
 
 // Shows a TVerdataEntryList it owns. Entries are detached from the
 // providers; an entry opened in its editor is a copy whose OK stores it back
@@ -26,8 +28,10 @@ public:
     ~TfrmVerdataEditor() override;
 
     const TVerdataEntryList &Entries() const { return *m_list; }
-    // Drops, deletions and stored edits since the last load or save.
+    // Drops, deletions and stored edits since the last load or save that
+    // undo has not taken back.
     bool IsModified() const { return m_modified; }
+    TUndoStack *UndoStack() const { return m_undoStack; }
 
     // Handlers, public so that tests and scripted runs can drive them.
     void lbContentDragDrop(ITileFactory *source);
@@ -44,6 +48,8 @@ public:
     QAction *Save1 = nullptr;
     QAction *ExportSFX = nullptr;
     QAction *VerdataMerge1 = nullptr;
+    QAction *tbiUndo = nullptr;
+    QAction *tbiRedo = nullptr;
     TVerdataListBox *lbContent = nullptr;
     QMenu *pmList = nullptr;
     QAction *Delete1 = nullptr;
@@ -54,15 +60,21 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    friend class TVerdataCommand;
     void createGui();
     void setModified(bool modified);
     bool confirmDiscard(const QString &question);
     // OnChanged of an entry copy that an editor holds.
     void storeEdited(TMulBlock *copy);
+    // The steps the undo commands replay on the list.
+    std::vector<TVerdataRow> takeRows(const QList<int> &rows);
+    void restoreRows(std::vector<TVerdataRow> rows);
+    void swapRow(TVerdataRow &other);
 
     std::unique_ptr<TVerdataEntryList> m_list;
     // Entry copies open in editors, and the list entry each one replaces.
     std::map<const TMulBlock *, const TMulBlock *> m_editing;
     QString m_lastPath;
     bool m_modified = false;
+    TUndoStack *m_undoStack = nullptr;
 };
