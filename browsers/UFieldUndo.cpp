@@ -4,7 +4,9 @@
 #include "UUndoStack.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLineEdit>
+#include <QRadioButton>
 #include <QSpinBox>
 
 namespace {
@@ -77,6 +79,23 @@ void TFieldUndo::Watch(QCheckBox *box, const QString &name)
     add(
         box, name, [box] { return QVariant(box->isChecked()); }, [box](const QVariant &v) { box->setChecked(v.toBool()); });
     connect(box, &QCheckBox::toggled, this, [this, index] { changed(index); });
+}
+
+void TFieldUndo::Watch(QComboBox *box, const QString &name)
+{
+    const int index = int(m_fields.size());
+    add(
+        box, name, [box] { return QVariant(box->currentIndex()); }, [box](const QVariant &v) { box->setCurrentIndex(v.toInt()); });
+    connect(box, &QComboBox::currentIndexChanged, this, [this, index] { changed(index); });
+}
+
+void TFieldUndo::Watch(QRadioButton *first, QRadioButton *second, const QString &name)
+{
+    const int index = int(m_fields.size());
+    add(
+        first, name, [first] { return QVariant(first->isChecked()); },
+        [first, second](const QVariant &v) { (v.toBool() ? first : second)->setChecked(true); });
+    connect(first, &QRadioButton::toggled, this, [this, index] { changed(index); });
 }
 
 void TFieldUndo::Reset()

@@ -6,12 +6,14 @@
 #include <functional>
 
 class QCheckBox;
+class QComboBox;
 class QLineEdit;
+class QRadioButton;
 class QSpinBox;
 class QWidget;
 class TUndoStack;
 
-// Watches edits, spin boxes and check boxes. A change the user makes is
+// Watches edits, spin boxes, check boxes, combo boxes and pairs of radio buttons. A change the user makes is
 // pushed as "Edit <name>" holding the field's old and new value; steps of
 // one field in a row (typing a number digit by digit) merge into one
 // command. Undo and redo put the value back into the field without
@@ -25,6 +27,11 @@ public:
     void Watch(QSpinBox *edit, const QString &name);
     void Watch(QLineEdit *edit, const QString &name);
     void Watch(QCheckBox *box, const QString &name);
+    void Watch(QComboBox *box, const QString &name);
+    // Two exclusive choices as one field: its value is whether `first` is
+    // checked (an exclusive button cannot be unchecked on its own, so undo
+    // checks the other one).
+    void Watch(QRadioButton *first, QRadioButton *second, const QString &name);
     // Takes every field's current value as its starting point (after the
     // form filled them) and empties the stack.
     void Reset();

@@ -72,6 +72,9 @@ TfrmNewWearableWizard::TfrmNewWearableWizard(QWidget *parent)
     fields->Watch(edAnimID, QStringLiteral("Anim ID"));
     fields->Watch(edRepAnimID, QStringLiteral("Replacement Anim ID"));
     fields->Watch(cbAnimIDLink, QStringLiteral("Anim ID Link"));
+    fields->Watch(cbTileArticle, QStringLiteral("Article"));
+    fields->Watch(rbArmor, rbWeapon, QStringLiteral("Type"));
+    fields->Watch(cbTileLayer, QStringLiteral("Layer"));
 
     showPage(wpWelcome);
 }

@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QRadioButton>
 #include <QFile>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -632,12 +633,13 @@ private slots:
         auto state = [wizard] {
             return QStringList{wizard->edTileName->text(), QString::number(wizard->edAnimID->value()),
                                QString::number(wizard->edRepAnimID->value()), QString::number(wizard->cbAnimIDLink->isChecked()),
-                               wizard->edAnimMaleGumpID->text()};
+                               wizard->edAnimMaleGumpID->text(), QString::number(wizard->cbTileArticle->currentIndex()),
+                               QString::number(wizard->rbWeapon->isChecked()), QString::number(wizard->cbTileLayer->currentIndex())};
         };
         const QStringList before = state();
         QRandomGenerator random(25);
         for (int step = 0; step < 200; ++step) {
-            switch (random.bounded(4)) {
+            switch (random.bounded(7)) {
             case 0:
                 wizard->edTileName->setText(QStringLiteral("name %1").arg(step));
                 break;
@@ -649,6 +651,15 @@ private slots:
                 break;
             case 3:
                 wizard->cbAnimIDLink->toggle();
+                break;
+            case 4:
+                wizard->cbTileArticle->setCurrentIndex(int(random.bounded(wizard->cbTileArticle->count())));
+                break;
+            case 5:
+                (wizard->rbArmor->isChecked() ? wizard->rbWeapon : wizard->rbArmor)->setChecked(true);
+                break;
+            case 6:
+                wizard->cbTileLayer->setCurrentIndex(int(random.bounded(wizard->cbTileLayer->count())));
                 break;
             }
         }
