@@ -13,6 +13,7 @@
 #include "UTextureGrid.h"
 #include "UTileDataProvider.h"
 #include "UTileDataTable.h"
+#include "UUndoStack.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -333,6 +334,41 @@ private slots:
         window.cbFlagFilter->setCurrentIndex(0);
         window.tvTiles->sortByColumn(TTileDataTableModel::cName, Qt::DescendingOrder);
         QCOMPARE(window.Filter->index(0, TTileDataTableModel::cName).data().toString(), QStringLiteral("grass  "));
+    }
+
+    void bulkChangesUndoAndRedoAsOneCommand()
+    {
+        TRun run;
+        const QString tiledata = run.Paths.value(QStringLiteral("TiledataMul"));
+        TfrmTileDataTable window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        const QList<int> ids{0x4001, 0x4003, 0x4007};
+        for (int id : ids)
+            window.tvTiles->selectionModel()->select(window.Filter->mapFromSource(window.Model->index(id, 0)),
+                                                     QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        const QByteArray original = readAll(tiledata);
+        QCOMPARE(window.SetFieldOnSelection(QStringLiteral("height"), 9), 3);
+        const QByteArray height = readAll(tiledata);
+        QCOMPARE(window.SetFlagOnSelection(6, true), 3);
+        const QByteArray both = readAll(tiledata);
+        // A change that writes nothing is no command.
+        QCOMPARE(window.SetFieldOnSelection(QStringLiteral("height"), 9), 0);
+        QCOMPARE(window.UndoStack->count(), 2);
+
+        window.tvTiles->setFocus();
+        QTest::keyClick(window.tvTiles, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(readAll(tiledata), height);
+        QVERIFY(!(MulManager->TileDataProvider()->StaticTiles(3)->Flags & 0x40));
+        window.mniUndo->trigger();
+        QCOMPARE(readAll(tiledata), original);
+        QCOMPARE(window.Model->index(0x4003, TTileDataTableModel::cHeight).data().toInt(),
+                 int(MulManager->TileDataProvider()->StaticTiles(3)->Height));
+        QVERIFY(!window.mniUndo->isEnabled());
+        window.mniRedo->trigger();
+        window.mniRedo->trigger();
+        QCOMPARE(readAll(tiledata), both);
+        QCOMPARE(window.Model->index(0x4003, TTileDataTableModel::cHeight).data().toInt(), 9);
     }
 
     void tileDataWindowFromTheToolsMenu()
