@@ -4,6 +4,7 @@
 #include "UArtGrid.h"
 #include "UArtProvider.h"
 #include "UBrowserExport.h"
+#include "UBrowserFind.h"
 #include "UBrowserImport.h"
 #include "UFormManager.h"
 #include "UMain.h"
@@ -102,6 +103,10 @@ void TfrmArtBrowser::createGui()
 
     dgArt = new TArtGrid(central);
     dgArt->setContextMenuPolicy(Qt::CustomContextMenu);
+    pnlFind = new TBrowserFindBar(
+        dgArt, dgArt, ArtCount, [] { return static_cast<TIndexedMulProvider *>(TArtGrid::Provider()); }, [this] { return listedIds(); },
+        tileName, central);
+    layout->addWidget(pnlFind);
     layout->addWidget(dgArt);
     setCentralWidget(central);
 
@@ -153,6 +158,8 @@ void TfrmArtBrowser::createGui()
     mniExport->setObjectName(QStringLiteral("mniExport"));
     mniImport = pmArt->addAction(QStringLiteral("Import..."), this, &TfrmArtBrowser::ImportPictures);
     mniImport->setObjectName(QStringLiteral("mniImport"));
+    pnlFind->AddActions(pmArt);
+    connect(pnlFind, &TBrowserFindBar::Message, sbPanel1, &QLabel::setText);
     connect(pmArt, &QMenu::aboutToShow, this, [this] {
         mniShowTileDataEditor->setEnabled(TfrmMain::EntryEditor(stTileData) && MulManager && MulManager->TileDataProvider());
         mniShowArtEditor->setEnabled(TfrmMain::EntryEditor(stArt) != nullptr);
@@ -191,7 +198,7 @@ void TfrmArtBrowser::cbFilterChange()
         lblGroup->setEnabled(false);
         cbGroup->clear();
         cbGroup->setEnabled(false);
-        dgArt->SetIds(BrowserCommon::ListedIds(TArtGrid::Provider(), ArtCount - 1));
+        pnlFind->Refill();
         return;
     }
     lblGroup->setEnabled(true);
@@ -217,7 +224,14 @@ void TfrmArtBrowser::cbGroupChange()
 {
     if (!cbGroup->isEnabled() || cbGroup->currentIndex() < 0 || !m_filter)
         return;
-    dgArt->SetIds(m_filter->GroupIds(cbGroup->currentIndex(), listedArt));
+    pnlFind->Refill();
+}
+
+QList<int> TfrmArtBrowser::listedIds() const
+{
+    if (cbFilter->currentIndex() <= 0 || !m_filter || !cbGroup->isEnabled() || cbGroup->currentIndex() < 0)
+        return BrowserCommon::ListedIds(TArtGrid::Provider(), ArtCount - 1);
+    return m_filter->GroupIds(cbGroup->currentIndex(), listedArt);
 }
 
 void TfrmArtBrowser::dgArtSelectCell()
@@ -231,6 +245,12 @@ void TfrmArtBrowser::dgArtSelectCell()
     }
     sbPanel0->setText(
         QStringLiteral("ID: %1 (%2)").arg(BrowserCommon::Hex(id % 0x4000), id < 0x4000 ? QStringLiteral("L") : QStringLiteral("S")));
+    if (dgArt->IsFree(id)) {
+        sbPanel1->setText(QStringLiteral("(unused)"));
+        sbPanel1->setToolTip({});
+        imgPreview->clear();
+        return;
+    }
     const QString error = dgArt->CurrentError();
     sbPanel1->setText(error.isEmpty() ? tileName(id) : error);
     sbPanel1->setToolTip(error);

@@ -12,6 +12,7 @@ class QComboBox;
 class QLabel;
 class QMenu;
 class TArtGrid;
+class TBrowserFindBar;
 class TMulBlock;
 class TToolWindow;
 
@@ -49,6 +50,7 @@ public:
     QComboBox *cbFilter = nullptr;
     QLabel *lblGroup = nullptr;
     QComboBox *cbGroup = nullptr;
+    TBrowserFindBar *pnlFind = nullptr;
     TArtGrid *dgArt = nullptr;
     TToolWindow *twPreview = nullptr;
     QLabel *imgPreview = nullptr;
@@ -65,6 +67,8 @@ public:
 private:
     void createGui();
     void fillFilters();
+    // The used IDs the filter selects, without free slots.
+    QList<int> listedIds() const;
     void dgArtSelectCell();
     void updatePreview();
     void showError(const QString &message);

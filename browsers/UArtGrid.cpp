@@ -50,6 +50,7 @@ QImage TArtGrid::Picture(int id)
 
 void TArtGrid::StartDrag()
 {
-    if (CurrentId() >= 0)
+    // A free slot has nothing to drop.
+    if (CurrentId() >= 0 && !IsFree(CurrentId()))
         Windowing::StartTileDrag(this);
 }

@@ -2,6 +2,7 @@
 #include "UGumpBrowser.h"
 
 #include "UBrowserExport.h"
+#include "UBrowserFind.h"
 #include "UBrowserImport.h"
 #include "UGumpList.h"
 #include "UGumpProvider.h"
@@ -9,10 +10,12 @@
 #include "UMulError.h"
 #include "UMulManager.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QScrollArea>
+#include <QVBoxLayout>
 #include <memory>
 
 namespace {
@@ -22,6 +25,19 @@ constexpr int GumpCount = 0x10000;
 TGumpProvider *provider()
 {
     return MulManager ? MulManager->GumpProvider() : nullptr;
+}
+
+// Every used gump ID of the file, ascending.
+QList<int> usedIds()
+{
+    QList<int> ids;
+    if (TGumpProvider *gumps = provider()) {
+        const int count = std::min(GumpCount, gumps->IndexCount());
+        for (int id = 0; id < count; ++id)
+            if (gumps->Exists(id))
+                ids.append(id);
+    }
+    return ids;
 }
 
 } // namespace
@@ -46,10 +62,20 @@ void TfrmGumpBrowser::createGui()
     black.setColor(QPalette::Window, Qt::black);
     setPalette(black);
 
-    auto *layout = new QHBoxLayout(this);
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    auto *layout = new QHBoxLayout;
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     lvGumps = new TGumpList(this);
+    pnlFind = new TBrowserFindBar(
+        lvGumps, lvGumps, GumpCount, [] { return static_cast<TIndexedMulProvider *>(provider()); }, usedIds, {}, this);
+    // The window's black shows the gumps; the bar keeps the usual colours.
+    pnlFind->setPalette(QApplication::palette());
+    pnlFind->setAutoFillBackground(true);
+    outer->addWidget(pnlFind);
+    outer->addLayout(layout, 1);
     lvGumps->setFixedWidth(137);
     lvGumps->setContextMenuPolicy(Qt::CustomContextMenu);
     layout->addWidget(lvGumps);
@@ -74,6 +100,7 @@ void TfrmGumpBrowser::createGui()
     mniExport->setObjectName(QStringLiteral("mniExport"));
     mniImport = pmGumps->addAction(QStringLiteral("Import..."), this, &TfrmGumpBrowser::ImportPictures);
     mniImport->setObjectName(QStringLiteral("mniImport"));
+    pnlFind->AddActions(pmGumps);
     connect(lvGumps, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &at) { pmGumps->popup(lvGumps->viewport()->mapToGlobal(at)); });
     connect(lvGumps, &QAbstractItemView::doubleClicked, this, [this] { lvGumpsDblClick(); });
@@ -113,6 +140,11 @@ void TfrmGumpBrowser::showSelected()
         imgGump->resize(0, 0);
         return;
     }
+    if (lvGumps->IsFree(id)) {
+        imgGump->setText(QStringLiteral("%1 (unused)").arg(BrowserCommon::Hex(id)));
+        imgGump->adjustSize();
+        return;
+    }
     try {
         std::unique_ptr<TMulBlock, TBlockReleaser> block(gumps->GetBlock(id));
         const auto *gump = dynamic_cast<const TGump *>(block.get());
@@ -149,14 +181,7 @@ void TfrmGumpBrowser::ImportPictures()
     if (BrowserImport::Run(this, provider(), PictureExport::TKind::Gump) == 0)
         return;
     m_subscription.Subscribe(provider(), TMulBlockEvent(this, &TfrmGumpBrowser::OnGumpChanged));
-    QList<int> ids;
-    if (TGumpProvider *gumps = provider()) {
-        const int count = std::min(GumpCount, gumps->IndexCount());
-        for (int id = 0; id < count; ++id)
-            if (gumps->Exists(id))
-                ids.append(id);
-    }
-    lvGumps->Model()->SetIds(ids);
+    pnlFind->Refill();
     showSelected();
 }
 
@@ -168,6 +193,13 @@ void TfrmGumpBrowser::OnGumpChanged(TMulBlock *block)
     const bool exists = BrowserCommon::Listed(provider(), id);
     TGumpListModel *model = lvGumps->Model();
     const int row = model->RowOf(id);
+    // With free slots shown, an entry saved or removed only changes its mark.
+    if (model->ShowsFree() && row >= 0) {
+        model->SetFree(id, !exists);
+        if (id == lvGumps->SelectedId())
+            showSelected();
+        return;
+    }
     if (id == lvGumps->SelectedId()) {
         if (exists)
             showSelected();

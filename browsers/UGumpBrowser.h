@@ -9,6 +9,7 @@ class QAction;
 class QLabel;
 class QMenu;
 class QScrollArea;
+class TBrowserFindBar;
 class TGumpList;
 class TMulBlock;
 
@@ -28,6 +29,7 @@ public:
     // The reason the selected gump could not be shown, or empty.
     QString PreviewError() const { return m_previewError; }
 
+    TBrowserFindBar *pnlFind = nullptr;
     TGumpList *lvGumps = nullptr;
     QScrollArea *sbxGump = nullptr;
     QLabel *imgGump = nullptr;

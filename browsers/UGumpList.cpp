@@ -7,6 +7,7 @@
 #include "UMulManager.h"
 #include "UWindowing.h"
 
+#include <QColor>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -14,9 +15,27 @@
 
 void TGumpListModel::SetIds(QList<int> ids)
 {
+    SetIds(std::move(ids), {});
+}
+
+void TGumpListModel::SetIds(QList<int> ids, QSet<int> free)
+{
     beginResetModel();
     m_ids = std::move(ids);
+    m_free = std::move(free);
     endResetModel();
+}
+
+void TGumpListModel::SetFree(int id, bool free)
+{
+    const int row = RowOf(id);
+    if (row < 0 || free == m_free.contains(id))
+        return;
+    if (free)
+        m_free.insert(id);
+    else
+        m_free.remove(id);
+    emit dataChanged(index(row), index(row));
 }
 
 int TGumpListModel::RowOf(int id) const
@@ -51,8 +70,13 @@ QVariant TGumpListModel::data(const QModelIndex &index, int role) const
     if (!index.isValid() || index.row() >= m_ids.size())
         return {};
     const int id = m_ids.at(index.row());
-    if (role == Qt::DisplayRole)
-        return QString::number(id, 16).toUpper().rightJustified(4, u'0');
+    const bool free = m_free.contains(id);
+    if (role == Qt::DisplayRole) {
+        const QString hex = QString::number(id, 16).toUpper().rightJustified(4, u'0');
+        return free ? hex + QStringLiteral(" (unused)") : hex;
+    }
+    if (role == Qt::ForegroundRole && free)
+        return QColor(0x90, 0x90, 0x90);
     if (role == Qt::UserRole)
         return id;
     return {};
@@ -117,9 +141,41 @@ void TGumpList::SelectId(int id)
     scrollTo(index);
 }
 
+void TGumpList::SetListedIds(const QList<int> &ids, const QSet<int> &free)
+{
+    const int current = SelectedId();
+    m_model->SetIds(ids, free);
+    if (current >= 0)
+        SelectId(current);
+}
+
+int TGumpList::CurrentPosition() const
+{
+    const QModelIndex current = currentIndex();
+    return current.isValid() ? current.row() : -1;
+}
+
+void TGumpList::SetCurrentPosition(int position)
+{
+    if (position < 0 || position >= m_model->rowCount())
+        return;
+    const QModelIndex index = m_model->index(position);
+    selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    scrollTo(index);
+}
+
+bool TGumpList::LocateID(int id)
+{
+    const int row = m_model->RowOf(id);
+    if (row < 0)
+        return false;
+    SetCurrentPosition(row);
+    return true;
+}
+
 int TGumpList::GetSelectedType() const
 {
-    return SelectedId() >= 0 && MulManager && MulManager->GumpProvider() ? int(stGump) : int(stNone);
+    return SelectedId() >= 0 && !IsFree(SelectedId()) && MulManager && MulManager->GumpProvider() ? int(stGump) : int(stNone);
 }
 
 int TGumpList::GetSelectedBlock() const
@@ -175,6 +231,7 @@ void TGumpList::keyPressEvent(QKeyEvent *event)
 
 void TGumpList::startDrag(Qt::DropActions)
 {
-    if (SelectedId() >= 0)
+    // A free slot has nothing to drop.
+    if (SelectedId() >= 0 && !IsFree(SelectedId()))
         Windowing::StartTileDrag(this);
 }

@@ -1,6 +1,7 @@
 // The gump browser's list: gump IDs as four hexadecimal digits, a drag source.
 #pragma once
 
+#include "UBrowserFind.h"
 #include "USelectedItem.h"
 
 #include <QAbstractListModel>
@@ -14,7 +15,13 @@ public:
     using QAbstractListModel::QAbstractListModel;
 
     void SetIds(QList<int> ids);
+    // The list with free slots: shown as "(unused)" and greyed.
+    void SetIds(QList<int> ids, QSet<int> free);
     const QList<int> &Ids() const { return m_ids; }
+    bool IsFree(int id) const { return m_free.contains(id); }
+    bool ShowsFree() const { return !m_free.isEmpty(); }
+    // Marks a listed ID as a free slot or as used again.
+    void SetFree(int id, bool free);
     // Row of `id`, or -1.
     int RowOf(int id) const;
     void RemoveRow(int row);
@@ -28,10 +35,11 @@ public:
 
 private:
     QList<int> m_ids;
+    QSet<int> m_free;
 };
 
 // Answers type 2 while an item is selected (the current item when several are).
-class TGumpList : public QTreeView, public ITileFactory
+class TGumpList : public QTreeView, public ITileFactory, public IFindView
 {
     Q_OBJECT
 public:
@@ -42,6 +50,14 @@ public:
     int SelectedId() const;
     QList<int> SelectedIds() const;
     void SelectId(int id);
+
+    const QList<int> &Ids() const override { return m_model->Ids(); }
+    void SetListedIds(const QList<int> &ids, const QSet<int> &free) override;
+    bool IsFree(int id) const override { return m_model->IsFree(id); }
+    int CurrentId() const override { return SelectedId(); }
+    int CurrentPosition() const override;
+    void SetCurrentPosition(int position) override;
+    bool LocateID(int id) override;
 
     int GetSelectedType() const override;
     int GetSelectedBlock() const override;

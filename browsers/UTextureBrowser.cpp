@@ -2,6 +2,7 @@
 #include "UTextureBrowser.h"
 
 #include "UBrowserExport.h"
+#include "UBrowserFind.h"
 #include "UBrowserImport.h"
 #include "UMain.h"
 #include "UTexmapProvider.h"
@@ -22,7 +23,7 @@ TfrmTextureBrowser::TfrmTextureBrowser(QWidget *parent)
 {
     setObjectName(QStringLiteral("frmTextureBrowser"));
     createGui();
-    dgTextures->SetIds(BrowserCommon::ListedIds(TTextureGrid::Provider(), TextureCount - 1));
+    pnlFind->Refill();
     m_subscription.Subscribe(TTextureGrid::Provider(), TMulBlockEvent(this, &TfrmTextureBrowser::OnTextureChanged));
 }
 
@@ -35,6 +36,10 @@ void TfrmTextureBrowser::createGui()
     layout->setSpacing(0);
     dgTextures = new TTextureGrid(this);
     dgTextures->setContextMenuPolicy(Qt::CustomContextMenu);
+    pnlFind = new TBrowserFindBar(
+        dgTextures, dgTextures, TextureCount, [] { return static_cast<TIndexedMulProvider *>(TTextureGrid::Provider()); },
+        [] { return BrowserCommon::ListedIds(TTextureGrid::Provider(), TextureCount - 1); }, {}, this);
+    layout->addWidget(pnlFind);
     layout->addWidget(dgTextures, 1);
     sbTexture = new QStatusBar(this);
     sbTexture->setObjectName(QStringLiteral("sbTexture"));
@@ -56,6 +61,8 @@ void TfrmTextureBrowser::createGui()
     mniExport->setObjectName(QStringLiteral("mniExport"));
     mniImport = pmTexture->addAction(QStringLiteral("Import..."), this, &TfrmTextureBrowser::ImportPictures);
     mniImport->setObjectName(QStringLiteral("mniImport"));
+    pnlFind->AddActions(pmTexture);
+    connect(pnlFind, &TBrowserFindBar::Message, sbPanel0, &QLabel::setText);
 
     connect(dgTextures, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &at) { pmTexture->popup(dgTextures->mapToGlobal(at)); });
@@ -73,6 +80,10 @@ void TfrmTextureBrowser::dgTexturesSelectCell()
     const int id = dgTextures->CurrentId();
     if (id < 0) {
         sbPanel0->clear();
+        return;
+    }
+    if (dgTextures->IsFree(id)) {
+        sbPanel0->setText(QStringLiteral("ID: %1 (unused)").arg(BrowserCommon::Hex(id)));
         return;
     }
     const QString error = dgTextures->CurrentError();
@@ -110,8 +121,9 @@ void TfrmTextureBrowser::ImportPictures()
 {
     if (BrowserImport::Run(this, TTextureGrid::Provider(), PictureExport::TKind::Texture) == 0)
         return;
+    m_subscription.Subscribe(TTextureGrid::Provider(), TMulBlockEvent(this, &TfrmTextureBrowser::OnTextureChanged));
     dgTextures->Invalidate();
-    dgTextures->SetIds(BrowserCommon::ListedIds(TTextureGrid::Provider(), TextureCount - 1));
+    pnlFind->Refill();
 }
 
 void TfrmTextureBrowser::OnTextureChanged(TMulBlock *block)

@@ -11,6 +11,7 @@ class QMenu;
 class QStatusBar;
 class TMulBlock;
 class TTextureGrid;
+class TBrowserFindBar;
 
 class TfrmTextureBrowser : public QWidget
 {
@@ -28,6 +29,7 @@ public:
     // The texture provider's change notice.
     void OnTextureChanged(TMulBlock *block);
 
+    TBrowserFindBar *pnlFind = nullptr;
     TTextureGrid *dgTextures = nullptr;
     QStatusBar *sbTexture = nullptr;
     QLabel *sbPanel0 = nullptr;

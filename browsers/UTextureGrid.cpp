@@ -36,6 +36,7 @@ QImage TTextureGrid::Picture(int id)
 
 void TTextureGrid::StartDrag()
 {
-    if (CurrentId() >= 0)
+    // A free slot has nothing to drop.
+    if (CurrentId() >= 0 && !IsFree(CurrentId()))
         Windowing::StartTileDrag(this);
 }

@@ -9,6 +9,7 @@
 #include "USelectedItem.h"
 #include "UTileDataCsv.h"
 #include "UTileDataProvider.h"
+#include "UUndoStack.h"
 #include "UWindowing.h"
 
 #include <QComboBox>
@@ -21,6 +22,8 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QSaveFile>
 #include <QStatusBar>
 #include <QTableView>
@@ -35,6 +38,68 @@ constexpr int ArtHeight = 22;
 QString hex(quint64 v, int digits)
 {
     return QStringLiteral("0x") + QString::number(v, 16).toUpper().rightJustified(digits, u'0');
+}
+
+// One bulk change: each changed record's contents before and after, written
+// back record by record (in place) on undo and redo.
+class TBulkTileCommand : public TUndoCommand
+{
+public:
+    struct TRecord
+    {
+        int Id;
+        std::shared_ptr<TTileData> Before;
+        std::shared_ptr<TTileData> After;
+    };
+    TBulkTileCommand(const QString &text, std::vector<TRecord> records, TTileDataTableModel *model, QWidget *window)
+        : TUndoCommand(text)
+        , m_records(std::move(records))
+        , m_model(model)
+        , m_window(window)
+    {
+    }
+    qint64 Bytes() const override { return qint64(m_records.size()) * 2 * qint64(sizeof(TTileData)); }
+
+protected:
+    void Undo() override { apply(false); }
+    void Redo() override { apply(true); }
+
+private:
+    void apply(bool after)
+    {
+        TTileDataProvider *tiles = MulManager ? MulManager->TileDataProvider() : nullptr;
+        if (!tiles)
+            return;
+        QList<int> ids;
+        size_t done = 0;
+        try {
+            for (; done < m_records.size(); ++done) {
+                const TRecord &r = m_records[done];
+                tiles->SetBlock(r.Id, after ? r.After.get() : r.Before.get());
+                ids << r.Id;
+            }
+        } catch (const EMulError &e) {
+            // All or nothing, as the change itself: the records already
+            // written go back to what they were.
+            for (size_t i = done; i-- > 0;) {
+                try {
+                    tiles->SetBlock(m_records[i].Id, after ? m_records[i].Before.get() : m_records[i].After.get());
+                } catch (const EMulError &) {
+                }
+            }
+            Windowing::ShowError(m_window, e.message());
+        }
+        m_model->RecordsChanged(ids);
+    }
+
+    std::vector<TRecord> m_records;
+    TTileDataTableModel *m_model;
+    QWidget *m_window;
+};
+
+std::shared_ptr<TTileData> cloneTile(TTileDataProvider &tiles, int id)
+{
+    return std::shared_ptr<TTileData>(static_cast<TTileData *>(tiles.TileData(id)->Clone()));
 }
 
 } // namespace
@@ -350,6 +415,19 @@ void TfrmTileDataTable::createGui()
         tools->addAction(a);
         tvTiles->addAction(a);
     }
+    UndoStack = new TUndoStack(this);
+    QMenu *edit = menuBar()->addMenu(QStringLiteral("&Edit"));
+    edit->setObjectName(QStringLiteral("tbmEdit"));
+    mniUndo = UndoStack->createUndoAction(this, QStringLiteral("&Undo"));
+    mniUndo->setObjectName(QStringLiteral("mniUndo"));
+    mniUndo->setShortcut(QKeySequence::Undo);
+    mniRedo = UndoStack->createRedoAction(this, QStringLiteral("&Redo"));
+    mniRedo->setObjectName(QStringLiteral("mniRedo"));
+    mniRedo->setShortcut(QKeySequence::Redo);
+    edit->addAction(mniUndo);
+    edit->addAction(mniRedo);
+    edit->addSeparator();
+    edit->addAction(mniSetField);
     lblCount = new QLabel(this);
     lblCount->setObjectName(QStringLiteral("lblCount"));
     statusBar()->addWidget(lblCount, 1);
@@ -391,36 +469,52 @@ QList<int> TfrmTileDataTable::SelectedIds() const
     return ids;
 }
 
-int TfrmTileDataTable::SetFieldOnSelection(const QString &field, quint64 value)
+template <class Change> int TfrmTileDataTable::changeSelection(const QString &text, Change change)
 {
     TTileDataProvider *tiles = MulManager ? MulManager->TileDataProvider() : nullptr;
     if (!tiles)
         return 0;
     const QList<int> ids = SelectedIds();
+    std::vector<TBulkTileCommand::TRecord> records;
     int written = 0;
     try {
-        written = TileDataCsv::SetField(*tiles, ids, field, value);
+        for (int id : ids) {
+            if (id >= 0 && id < tiles->Count())
+                records.push_back({id, cloneTile(*tiles, id), nullptr});
+        }
+        written = change(*tiles, ids);
     } catch (const EMulError &e) {
         Windowing::ShowError(this, e.message());
     }
     Model->RecordsChanged(ids);
+    if (written == 0)
+        return 0;
+    // Only the records the change wrote are kept: undo writes nothing else.
+    std::vector<TBulkTileCommand::TRecord> changed;
+    for (TBulkTileCommand::TRecord &r : records) {
+        r.After = cloneTile(*tiles, r.Id);
+        bool same = true;
+        for (const QString &field : TileDataCsv::NumberFields())
+            same = same && TileDataCsv::FieldValue(*r.Before, field) == TileDataCsv::FieldValue(*r.After, field);
+        if (!same)
+            changed.push_back(std::move(r));
+    }
+    if (!changed.empty())
+        UndoStack->PushDone(new TBulkTileCommand(text, std::move(changed), Model, this));
     return written;
+}
+
+int TfrmTileDataTable::SetFieldOnSelection(const QString &field, quint64 value)
+{
+    return changeSelection(QStringLiteral("Set %1").arg(field), [&](TTileDataProvider &tiles, const QList<int> &ids) {
+        return TileDataCsv::SetField(tiles, ids, field, value);
+    });
 }
 
 int TfrmTileDataTable::SetFlagOnSelection(int bit, bool on)
 {
-    TTileDataProvider *tiles = MulManager ? MulManager->TileDataProvider() : nullptr;
-    if (!tiles)
-        return 0;
-    const QList<int> ids = SelectedIds();
-    int written = 0;
-    try {
-        written = TileDataCsv::SetFlag(*tiles, ids, bit, on);
-    } catch (const EMulError &e) {
-        Windowing::ShowError(this, e.message());
-    }
-    Model->RecordsChanged(ids);
-    return written;
+    return changeSelection(on ? QStringLiteral("Set Flag") : QStringLiteral("Clear Flag"),
+                           [&](TTileDataProvider &tiles, const QList<int> &ids) { return TileDataCsv::SetFlag(tiles, ids, bit, on); });
 }
 
 void TfrmTileDataTable::OpenRecord(const QModelIndex &index)

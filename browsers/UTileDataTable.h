@@ -14,6 +14,7 @@ class QLabel;
 class QLineEdit;
 class QTableView;
 class TTileDataProvider;
+class TUndoStack;
 
 // The records of the manager's tile data provider, one row per ID. Cells
 // are read when the view asks for them, so only visible rows cost anything;
@@ -120,12 +121,18 @@ public:
     QAction *mniOpen = nullptr;
     QAction *mniExportCsv = nullptr;
     QAction *mniImportCsv = nullptr;
+    QAction *mniUndo = nullptr;
+    QAction *mniRedo = nullptr;
+    // Bulk changes made in this window, one command each.
+    TUndoStack *UndoStack = nullptr;
     TTileDataTableModel *Model = nullptr;
     TTileDataFilter *Filter = nullptr;
 
 private:
     void createGui();
     void updateCount();
+    // Runs a bulk change on the selection and records it as one command.
+    template <class Change> int changeSelection(const QString &text, Change change);
     // Records stored by the tile data editor show at once.
     void onTileChanged(TMulBlock *block);
 

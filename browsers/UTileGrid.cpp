@@ -87,14 +87,28 @@ QList<int> TTileGrid::SelectedIds() const
     return first <= last ? m_ids.mid(first, last - first + 1) : QList<int>();
 }
 
+void TTileGrid::SetListedIds(const QList<int> &ids, const QSet<int> &free)
+{
+    m_showFree = !free.isEmpty();
+    for (int id : std::as_const(free))
+        m_cache.remove(id);
+    for (int id : std::as_const(m_free))
+        m_cache.remove(id);
+    m_free = free;
+    SetIds(ids);
+}
+
 void TTileGrid::ApplyChange(int id, bool exists)
 {
     m_cache.remove(id);
     if (exists) {
+        m_free.remove(id);
         if (!m_ids.contains(id)) {
             const auto larger = std::find_if(m_ids.begin(), m_ids.end(), [id](int listed) { return listed > id; });
             m_ids.insert(larger - m_ids.begin(), id);
         }
+    } else if (m_showFree && m_ids.contains(id)) {
+        m_free.insert(id);
     } else {
         m_ids.removeAll(id);
     }
@@ -142,7 +156,7 @@ int TTileGrid::TopRow() const
 
 int TTileGrid::GetSelectedType() const
 {
-    return CurrentId() >= 0 && SelectionProvider() ? int(SelectionType()) : int(stNone);
+    return CurrentId() >= 0 && !IsFree(CurrentId()) && SelectionProvider() ? int(SelectionType()) : int(stNone);
 }
 
 int TTileGrid::GetSelectedBlock() const
@@ -160,6 +174,11 @@ const TTileGrid::TCell *TTileGrid::cell(int id)
     if (const TCell *cached = m_cache.object(id))
         return cached;
     auto *c = new TCell;
+    // A free slot has no entry to decode.
+    if (m_free.contains(id)) {
+        m_cache.insert(id, c);
+        return m_cache.object(id);
+    }
     try {
         const QImage picture = Picture(id);
         if (!picture.isNull()) {
@@ -256,7 +275,13 @@ void TTileGrid::paintEvent(QPaintEvent *)
             const QRect rect = CellRect(c, top + r).adjusted(0, 0, -1, -1);
             if (range && position >= first && position <= lastSelected)
                 painter.fillRect(rect, QColor(0xCC, 0xE0, 0xFF));
-            const TCell *shown = cell(m_ids.at(position));
+            const int id = m_ids.at(position);
+            if (m_free.contains(id)) {
+                painter.setPen(QColor(0x90, 0x90, 0x90));
+                painter.drawText(rect, Qt::AlignCenter, BrowserCommon::Hex(id));
+                continue;
+            }
+            const TCell *shown = cell(id);
             if (!shown->Error.isEmpty()) {
                 painter.setPen(QPen(Qt::red, 2));
                 painter.drawLine(rect.topLeft() + QPoint(6, 6), rect.bottomRight() - QPoint(6, 6));

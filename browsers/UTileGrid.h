@@ -1,12 +1,14 @@
 // An owner-drawn grid of equal picture cells over a list of entry IDs.
 #pragma once
 
+#include "UBrowserFind.h"
 #include "USelectedItem.h"
 
 #include <QAbstractScrollArea>
 #include <QCache>
 #include <QImage>
 #include <QList>
+#include <QSet>
 
 class TIndexedMulProvider;
 
@@ -16,14 +18,14 @@ class TIndexedMulProvider;
 // A grid narrower than one cell still has one column.
 // As a selection interface it answers the subclass's type code while its
 // current cell shows an ID and the subclass's provider is loaded.
-class TTileGrid : public QAbstractScrollArea, public ITileFactory
+class TTileGrid : public QAbstractScrollArea, public ITileFactory, public IFindView
 {
     Q_OBJECT
 public:
     TTileGrid(int cellSize, QWidget *parent = nullptr);
 
     int CellSize() const { return m_cellSize; }
-    const QList<int> &Ids() const { return m_ids; }
+    const QList<int> &Ids() const override { return m_ids; }
     // Replaces the list and lays the grid out again, keeping the current
     // position (0 when it lies beyond the new list).
     void SetIds(const QList<int> &ids);
@@ -32,13 +34,13 @@ public:
     int RowCount() const;
     int CurrentRow() const { return m_row; }
     int CurrentColumn() const { return m_column; }
-    int CurrentPosition() const { return m_row * ColumnCount() + m_column; }
+    int CurrentPosition() const override { return m_row * ColumnCount() + m_column; }
     // The ID at the current position, or -1 beyond the list.
-    int CurrentId() const;
+    int CurrentId() const override;
     void SetCurrentCell(int column, int row);
-    void SetCurrentPosition(int position);
+    void SetCurrentPosition(int position) override;
     // Makes the ID's first cell current; false (and nothing changes) when unlisted.
-    bool LocateID(int id);
+    bool LocateID(int id) override;
     // IDs from the range anchor to the current cell in list order (the
     // current ID alone without a range); empty beyond the list.
     QList<int> SelectedIds() const;
@@ -47,6 +49,10 @@ public:
     // before the first larger listed ID unless listed already (appended when
     // larger than all); one that no longer exists is removed.
     void ApplyChange(int id, bool exists);
+    // Free slots: IDs listed among the used ones but drawn as empty cells
+    // with their number. While shown, a removed entry stays as a free slot.
+    void SetListedIds(const QList<int> &ids, const QSet<int> &free) override;
+    bool IsFree(int id) const override { return m_free.contains(id); }
     // Drops the cached cell of `id` (or every cell) and repaints.
     void Invalidate(int id = -1);
     // The reason the current cell could not be drawn, or empty.
@@ -108,4 +114,6 @@ private:
     int m_layoutColumns = 1;
     bool m_pressed = false;
     QCache<int, TCell> m_cache;
+    QSet<int> m_free;
+    bool m_showFree = false;
 };

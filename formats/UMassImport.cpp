@@ -339,8 +339,10 @@ QList<int> FreeIds(TIndexedMulProvider &provider, int from, int count)
 {
     QList<int> out;
     const int limit = IdLimit(provider);
+    // Records past the end of a short index read as used but are free.
+    const int indexed = provider.IndexCount();
     for (int id = std::max(from, 0); id < limit && out.size() < count; ++id)
-        if (!provider.Exists(id))
+        if (id >= indexed || !provider.Exists(id))
             out << id;
     return out;
 }

@@ -3,12 +3,20 @@
 #include "TestFiles.h"
 #include "UApplication.h"
 #include "UArtBrowser.h"
+#include "UArtGrid.h"
+#include "UBrowserFind.h"
 #include "UBrowserImport.h"
 #include "UBrowserWindows.h"
+#include "UGumpBrowser.h"
+#include "UGumpList.h"
+#include "UTextureBrowser.h"
+#include "UTextureGrid.h"
 #include "UTileDataProvider.h"
 #include "UTileDataTable.h"
+#include "UUndoStack.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QCryptographicHash>
 #include <QItemSelectionModel>
@@ -40,6 +48,14 @@ int rowOf(QTableWidget *table, const QString &id)
         if (table->item(r, 0) && table->item(r, 0)->text().startsWith(id))
             return r;
     return -1;
+}
+
+// Every client file of a run, for "nothing was written".
+QStringList clientFiles(const TRun &run)
+{
+    QStringList files = run.Paths.values();
+    files.sort();
+    return files;
 }
 
 } // namespace
@@ -99,6 +115,132 @@ private slots:
         QCOMPARE(table->rowCount(), 2);
         QVERIFY(table->item(1, 4)->text().contains(QStringLiteral("(line 2)")));
         QVERIFY(!dialog.btnImport->isEnabled());
+    }
+
+    void freeSlotsShownHiddenAndWalkedWithF3()
+    {
+        ShellFixture::TClientLayout l;
+        l.UsedArt = {0, 1, 3, 0x4005};
+        l.UsedTextures = {2, 3, 5};
+        TRun run(l);
+        const QByteArray before = hashOf(clientFiles(run));
+
+        TfrmArtBrowser art;
+        art.show();
+        QVERIFY(QTest::qWaitForWindowActive(&art));
+        QCOMPARE(art.dgArt->Ids(), (QList<int>{0, 1, 3, 0x4005}));
+        art.pnlFind->chkFreeSlots->setChecked(true);
+        QVERIFY(art.pnlFind->mniShowFreeSlots->isChecked());
+        QCOMPARE(art.dgArt->Ids().size(), 0x8000);
+        QCOMPARE(art.dgArt->Ids().mid(0, 6), (QList<int>{0, 1, 2, 3, 4, 5}));
+        QVERIFY(art.dgArt->IsFree(2) && !art.dgArt->IsFree(3) && art.dgArt->IsFree(0x7FFF));
+        // A free slot is no tile source for drops.
+        art.dgArt->LocateID(2);
+        QCOMPARE(art.dgArt->GetSelectedType(), int(stNone));
+        QCOMPARE(art.StatusText(1), QStringLiteral("(unused)"));
+
+        // F3 from a used entry, across used ones and from the end of land art.
+        struct
+        {
+            int From;
+            int Next;
+        } const walks[] = {{0, 2}, {2, 4}, {3, 4}, {0x3FFF, 0x4000}, {0x4004, 0x4006}};
+        for (const auto &w : walks) {
+            art.dgArt->LocateID(w.From);
+            art.dgArt->setFocus();
+            QTest::keyClick(art.dgArt, Qt::Key_F3);
+            QCOMPARE(art.dgArt->CurrentId(), w.Next);
+        }
+        art.dgArt->LocateID(0x7FFF);
+        QVERIFY(!art.pnlFind->GoToNextFree());
+        QCOMPARE(art.dgArt->CurrentId(), 0x7FFF);
+
+        // Hidden again: the used entries only; F3 shows them again.
+        art.pnlFind->mniShowFreeSlots->setChecked(false);
+        QVERIFY(!art.pnlFind->chkFreeSlots->isChecked());
+        QCOMPARE(art.dgArt->Ids(), (QList<int>{0, 1, 3, 0x4005}));
+        art.dgArt->LocateID(3);
+        art.pnlFind->mniNextFreeSlot->trigger();
+        QVERIFY(art.pnlFind->ShowFree());
+        QCOMPARE(art.dgArt->CurrentId(), 4);
+
+        // The texture browser: its own, smaller range.
+        TfrmTextureBrowser textures;
+        textures.pnlFind->SetShowFree(true);
+        QCOMPARE(textures.dgTextures->Ids().size(), 0x1000);
+        textures.dgTextures->LocateID(2);
+        textures.pnlFind->mniNextFreeSlot->trigger();
+        QCOMPARE(textures.dgTextures->CurrentId(), 4);
+        QCOMPARE(textures.StatusText(), QStringLiteral("ID: $4 (unused)"));
+        textures.pnlFind->SetShowFree(false);
+        QCOMPARE(textures.dgTextures->Ids(), (QList<int>{2, 3, 5}));
+
+        // The gump browser's list marks its free slots in the text.
+        TfrmGumpBrowser gumps;
+        gumps.lvGumps->LocateID(0x10);
+        QTest::keyClick(gumps.pnlFind->edtSearch, Qt::Key_F3); // F3 in the box searches, the box is empty
+        QCOMPARE(gumps.lvGumps->CurrentId(), 0x10);
+        gumps.pnlFind->mniNextFreeSlot->trigger();
+        QCOMPARE(gumps.lvGumps->CurrentId(), 0x11);
+        QCOMPARE(gumps.lvGumps->Ids().size(), 0x10000);
+        QCOMPARE(gumps.lvGumps->GetSelectedType(), int(stNone));
+        QCOMPARE(gumps.lvGumps->model()->index(0x11, 0).data().toString(), QStringLiteral("0011 (unused)"));
+        QCOMPARE(gumps.lvGumps->model()->index(0x10, 0).data().toString(), QStringLiteral("0010"));
+        gumps.pnlFind->chkFreeSlots->setChecked(false);
+        QCOMPARE(gumps.lvGumps->Ids(), (QList<int>{0, 0x10}));
+
+        QCOMPARE(hashOf(clientFiles(run)), before);
+    }
+
+    void searchByIdAndByName()
+    {
+        ShellFixture::TClientLayout l;
+        l.UsedArt = {0, 1, 3, 0x4005, 0x4006, 0x4010};
+        l.TileNames = {{0x0003, "grass"}, {0x4005, " Lamp Post"}, {0x4006, "LAMP shade"}, {0x4010, "chair"}};
+        TRun run(l);
+        const QByteArray before = hashOf(clientFiles(run));
+        TfrmArtBrowser art;
+        art.show();
+        QVERIFY(QTest::qWaitForWindowActive(&art));
+        QLineEdit *search = art.findChild<QLineEdit *>(QStringLiteral("edtSearch"));
+        QVERIFY(search);
+
+        struct
+        {
+            const char *Text;
+            int Id; // -1: not found, the current cell stays
+            bool Free;
+        } const cases[] = {{"3", 3, false},          {"0x4005", 0x4005, false},
+                           {"$4010", 0x4010, false}, {" 0X4006 ", 0x4006, false},
+                           {"16400", 0x4010, false}, {"2", 2, true},
+                           {"0x8000", -1, false},    {"$", -1, false},
+                           {"grass", 3, false},      {"CHAIR", 0x4010, false},
+                           {"no such", -1, false}};
+        for (const auto &c : cases) {
+            art.pnlFind->SetShowFree(false);
+            art.dgArt->LocateID(0);
+            search->setText(QString::fromLatin1(c.Text));
+            QTest::keyClick(search, Qt::Key_Return);
+            QCOMPARE(art.dgArt->CurrentId(), c.Id < 0 ? 0 : c.Id);
+            QCOMPARE(art.pnlFind->ShowFree(), c.Free);
+        }
+        QVERIFY(art.StatusText(1).contains(QStringLiteral("no such")));
+
+        // Enter and F3 in the box walk the matches and wrap around.
+        art.dgArt->LocateID(0);
+        search->setText(QStringLiteral("lamp"));
+        QTest::keyClick(search, Qt::Key_Return);
+        QCOMPARE(art.dgArt->CurrentId(), 0x4005);
+        QTest::keyClick(search, Qt::Key_F3);
+        QCOMPARE(art.dgArt->CurrentId(), 0x4006);
+        QTest::keyClick(search, Qt::Key_Return);
+        QCOMPARE(art.dgArt->CurrentId(), 0x4005);
+        // Free slots shown: names are still found among the used entries.
+        art.pnlFind->SetShowFree(true);
+        QTest::keyClick(search, Qt::Key_Return);
+        QCOMPARE(art.dgArt->CurrentId(), 0x4006);
+
+        QCOMPARE(hashOf(clientFiles(run)), before);
     }
 
     void importWritesAllOrNothing()
@@ -192,6 +334,41 @@ private slots:
         window.cbFlagFilter->setCurrentIndex(0);
         window.tvTiles->sortByColumn(TTileDataTableModel::cName, Qt::DescendingOrder);
         QCOMPARE(window.Filter->index(0, TTileDataTableModel::cName).data().toString(), QStringLiteral("grass  "));
+    }
+
+    void bulkChangesUndoAndRedoAsOneCommand()
+    {
+        TRun run;
+        const QString tiledata = run.Paths.value(QStringLiteral("TiledataMul"));
+        TfrmTileDataTable window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        const QList<int> ids{0x4001, 0x4003, 0x4007};
+        for (int id : ids)
+            window.tvTiles->selectionModel()->select(window.Filter->mapFromSource(window.Model->index(id, 0)),
+                                                     QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        const QByteArray original = readAll(tiledata);
+        QCOMPARE(window.SetFieldOnSelection(QStringLiteral("height"), 9), 3);
+        const QByteArray height = readAll(tiledata);
+        QCOMPARE(window.SetFlagOnSelection(6, true), 3);
+        const QByteArray both = readAll(tiledata);
+        // A change that writes nothing is no command.
+        QCOMPARE(window.SetFieldOnSelection(QStringLiteral("height"), 9), 0);
+        QCOMPARE(window.UndoStack->count(), 2);
+
+        window.tvTiles->setFocus();
+        QTest::keyClick(window.tvTiles, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(readAll(tiledata), height);
+        QVERIFY(!(MulManager->TileDataProvider()->StaticTiles(3)->Flags & 0x40));
+        window.mniUndo->trigger();
+        QCOMPARE(readAll(tiledata), original);
+        QCOMPARE(window.Model->index(0x4003, TTileDataTableModel::cHeight).data().toInt(),
+                 int(MulManager->TileDataProvider()->StaticTiles(3)->Height));
+        QVERIFY(!window.mniUndo->isEnabled());
+        window.mniRedo->trigger();
+        window.mniRedo->trigger();
+        QCOMPARE(readAll(tiledata), both);
+        QCOMPARE(window.Model->index(0x4003, TTileDataTableModel::cHeight).data().toInt(), 9);
     }
 
     void tileDataWindowFromTheToolsMenu()

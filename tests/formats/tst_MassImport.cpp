@@ -396,4 +396,14 @@ TEST_F(MassImportTest, FreeIdsAreTheLowestUnusedInTheFilesRange)
     auto textures = open(dir, kTextureFiles, true);
     EXPECT_EQ(MassImport::FreeIds(*textures, 0xFFF, 3), QList<int>{0xFFF});
     EXPECT_TRUE(MassImport::FreeIds(*textures, 0x1000, 3).isEmpty());
+
+    // A short index: the records it does not hold are free, not used.
+    const QString index = dir + QStringLiteral("/texidx.mul");
+    QFile file(index);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.resize(0x10 * 12));
+    file.close();
+    auto shortIndex = open(dir, kTextureFiles, true);
+    ASSERT_EQ(shortIndex->IndexCount(), 0x10);
+    EXPECT_EQ(MassImport::FreeIds(*shortIndex, 0x10, 3), (QList<int>{0x10, 0x11, 0x12}));
 }
