@@ -10,8 +10,8 @@
 #include "UHueProvider.h"
 #include "UMulError.h"
 #include "UMulManager.h"
-#include "USelectedItem.h"
 #include "UPictureExport.h"
+#include "USelectedItem.h"
 #include "UWholeFile.h"
 #include "UWindowing.h"
 
@@ -605,7 +605,7 @@ void TfrmHues::ExportHue()
         else
             PictureExport::WriteImage(HueEdit::ToPicture(*m_edit), path,
                                       path.endsWith(QStringLiteral(".png"), Qt::CaseInsensitive) ? QStringLiteral("png")
-                                                                                                   : QStringLiteral("bmp"));
+                                                                                                 : QStringLiteral("bmp"));
     } catch (const EMulError &e) {
         Windowing::ShowError(this, e.message());
     }

@@ -405,8 +405,8 @@ void TfrmSounds::ExportAll()
         try {
             auto sound = readSound(p, id);
             writeWholeFile(QDir(folder).filePath(
-                          QStringLiteral("sound-0x%1.wav").arg(QStringLiteral("%1").arg(id, 4, 16, QLatin1Char('0')).toUpper())),
-                      Wave::Write(sound->Samples));
+                               QStringLiteral("sound-0x%1.wav").arg(QStringLiteral("%1").arg(id, 4, 16, QLatin1Char('0')).toUpper())),
+                           Wave::Write(sound->Samples));
             ++written;
         } catch (const EMulError &e) {
             failed << e.message();

@@ -3,9 +3,9 @@
 #include "UAnimData.h"
 #include "UHueProvider.h"
 #include "UMulError.h"
-#include "UWholeFile.h"
 #include "USound.h"
 #include "UWave.h"
+#include "UWholeFile.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -305,7 +305,7 @@ void registerClientFileCommands(CliCommandList &commands)
              << command("sound list", "", "prints the used sound entries", false, soundList, soundFields)
              << command("sound export", "ID OUT.wav", "writes sound ID as a 16-bit mono WAV file at 22,050 Hz", false, soundExport,
                         soundFields)
-                            .writing({1})
+                    .writing({1})
              << command("sound import", "ID IN.wav [--name TEXT]",
                         "stores a PCM WAV file at 22,050 Hz as sound ID (8-bit widened, stereo mixed down)", true, soundImport, soundFields,
                         {QStringLiteral("--name")});

@@ -18,7 +18,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QRadioButton>
 #include <QFile>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -28,6 +27,7 @@
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QRandomGenerator>
 #include <QStackedWidget>
 #include <QTest>
@@ -631,10 +631,14 @@ private slots:
         frmMain->CommandAction(TWindowCommand::AddWearable)->trigger();
         TfrmNewWearableWizard *wizard = frmMain->findChildren<TfrmNewWearableWizard *>().constFirst();
         auto state = [wizard] {
-            return QStringList{wizard->edTileName->text(), QString::number(wizard->edAnimID->value()),
-                               QString::number(wizard->edRepAnimID->value()), QString::number(wizard->cbAnimIDLink->isChecked()),
-                               wizard->edAnimMaleGumpID->text(), QString::number(wizard->cbTileArticle->currentIndex()),
-                               QString::number(wizard->rbWeapon->isChecked()), QString::number(wizard->cbTileLayer->currentIndex())};
+            return QStringList{wizard->edTileName->text(),
+                               QString::number(wizard->edAnimID->value()),
+                               QString::number(wizard->edRepAnimID->value()),
+                               QString::number(wizard->cbAnimIDLink->isChecked()),
+                               wizard->edAnimMaleGumpID->text(),
+                               QString::number(wizard->cbTileArticle->currentIndex()),
+                               QString::number(wizard->rbWeapon->isChecked()),
+                               QString::number(wizard->cbTileLayer->currentIndex())};
         };
         const QStringList before = state();
         QRandomGenerator random(25);
