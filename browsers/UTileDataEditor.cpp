@@ -487,8 +487,12 @@ void TfrmTileDataEditor::refreshAnimFrames(const QList<int> &frames)
         auto *item = new QListWidgetItem(HexId(art), lvAnimFrames);
         item->setData(Qt::UserRole, frames[i]);
         const QImage picture = artThumbnail(art);
+        // A missing picture keeps its place, so every ID lines up under its frame.
+        QPixmap icon(44, 44);
+        icon.fill(Qt::transparent);
         if (!picture.isNull())
-            item->setIcon(QIcon(QPixmap::fromImage(picture.scaled(44, 44, Qt::KeepAspectRatio, Qt::SmoothTransformation))));
+            icon = QPixmap::fromImage(picture.scaled(44, 44, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+        item->setIcon(QIcon(icon));
     }
     if (current >= 0 && current < frames.size())
         lvAnimFrames->setCurrentRow(current);
