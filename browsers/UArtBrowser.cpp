@@ -1,5 +1,6 @@
 // The art browser: every art picture in a grid, a preview, filters of named ID groups.
 #include "UArtBrowser.h"
+#include "UAnimData.h"
 
 #include "UArtGrid.h"
 #include "UArtProvider.h"
@@ -20,6 +21,7 @@
 #include <QMenu>
 #include <QSignalBlocker>
 #include <QStatusBar>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <memory>
 
@@ -128,6 +130,14 @@ void TfrmArtBrowser::createGui()
     previewLayout->addWidget(imgPreview, 1);
     preview->setMinimumSize(150, 350);
     twPreview->setWidget(preview);
+    tmPreview = new QTimer(this);
+    tmPreview->setObjectName(QStringLiteral("tmPreview"));
+    connect(tmPreview, &QTimer::timeout, this, [this] {
+        if (m_previewFrames.isEmpty())
+            return;
+        ++m_previewTick;
+        showPreviewArt(m_previewFrames[m_previewTick % m_previewFrames.size()]);
+    });
     addDockWidget(Qt::RightDockWidgetArea, twPreview);
 
     QStatusBar *sbArt = statusBar();
@@ -240,7 +250,7 @@ void TfrmArtBrowser::dgArtSelectCell()
     if (id < 0) {
         sbPanel0->clear();
         sbPanel1->clear();
-        imgPreview->clear();
+        updatePreview();
         return;
     }
     sbPanel0->setText(
@@ -259,9 +269,48 @@ void TfrmArtBrowser::dgArtSelectCell()
 
 void TfrmArtBrowser::updatePreview()
 {
+    tmPreview->stop();
+    m_previewFrames.clear();
+    m_previewTick = 0;
     const int id = dgArt->CurrentId();
+    int interval = 0;
+    m_previewFrames = animationFrames(id, interval);
+    if (!m_previewFrames.isEmpty()) {
+        // The interval counts client ticks of about 100 ms.
+        tmPreview->start(std::max(1, interval) * 100);
+        showPreviewArt(m_previewFrames.first());
+        return;
+    }
+    showPreviewArt(id);
+}
+
+QList<int> TfrmArtBrowser::animationFrames(int id, int &interval) const
+{
+    constexpr quint64 animationFlag = 0x01000000;
+    TTileDataProvider *tiles = MulManager ? MulManager->TileDataProvider() : nullptr;
+    TAnimDataProvider *anims = MulManager ? MulManager->AnimDataProvider() : nullptr;
+    const int record = id - TArt::StaticBase;
+    if (!tiles || !anims || record < 0 || record >= tiles->StaticTileCount() || !anims->Contains(record))
+        return {};
+    try {
+        if (!(tiles->StaticTiles(record)->Flags & animationFlag))
+            return {};
+        const std::unique_ptr<TAnimData> anim(anims->Record(record));
+        QList<int> frames;
+        for (int offset : anim->UsedFrames())
+            frames << id + offset;
+        interval = anim->FrameInterval;
+        // One frame is a still picture; nothing to step through.
+        return frames.size() > 1 ? frames : QList<int>();
+    } catch (const EMulError &) {
+        return {};
+    }
+}
+
+void TfrmArtBrowser::showPreviewArt(int id)
+{
     TArtProvider *provider = TArtGrid::Provider();
-    if (id < 0 || !provider) {
+    if (id < 0 || !provider || !provider->Exists(id)) {
         imgPreview->clear();
         return;
     }

@@ -10,6 +10,7 @@
 class QAction;
 class QComboBox;
 class QLabel;
+class QTimer;
 class QMenu;
 class TArtGrid;
 class TBrowserFindBar;
@@ -54,6 +55,10 @@ public:
     TArtGrid *dgArt = nullptr;
     TToolWindow *twPreview = nullptr;
     QLabel *imgPreview = nullptr;
+    // Steps the preview through the frames of an animated static.
+    QTimer *tmPreview = nullptr;
+    // The art IDs the preview cycles through (empty: a still picture).
+    QList<int> PreviewFrames() const { return m_previewFrames; }
     QLabel *sbPanel0 = nullptr;
     QLabel *sbPanel1 = nullptr;
     QMenu *pmArt = nullptr;
@@ -71,9 +76,15 @@ private:
     QList<int> listedIds() const;
     void dgArtSelectCell();
     void updatePreview();
+    void showPreviewArt(int id);
+    // The frames of `id` when its tile data carries the Animation flag and
+    // the animation data holds a record for it; else empty.
+    QList<int> animationFrames(int id, int &interval) const;
     void showError(const QString &message);
 
     QList<TArtFilterCatalog::TEntry> m_filters;
     std::optional<TArtFilter> m_filter;
     BrowserCommon::TChangeSubscription m_subscription;
+    QList<int> m_previewFrames;
+    int m_previewTick = 0;
 };

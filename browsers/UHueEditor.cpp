@@ -8,6 +8,7 @@
 #include "UGumpProvider.h"
 #include "UHueEdit.h"
 #include "UHueProvider.h"
+#include "UHueStrip.h"
 #include "UMulError.h"
 #include "UMulManager.h"
 #include "UPictureExport.h"
@@ -80,15 +81,6 @@ QPixmap previewPixmap(const QImage &graphic)
 }
 
 } // namespace
-
-void DrawHueStrip(QPainter *painter, const QRect &rect, const THue &hue)
-{
-    for (int i = 0; i < 32; ++i) {
-        const int x0 = rect.left() + rect.width() * i / 32, x1 = rect.left() + rect.width() * (i + 1) / 32;
-        painter->fillRect(QRect(x0, rect.top(), std::max(1, x1 - x0), rect.height()),
-                          QColor(RGBToQRgb(Color15ToRGB(hue.Colors[size_t(i)]))));
-    }
-}
 
 // ---- THueColorStrip
 
@@ -335,6 +327,8 @@ void TfrmHues::createGui()
     connect(btnImport, &QPushButton::clicked, this, &TfrmHues::ImportHue);
     connect(btnExport, &QPushButton::clicked, this, &TfrmHues::ExportHue);
     connect(btnSave, &QPushButton::clicked, this, &TfrmHues::Save);
+    if (readOnly())
+        btnSave->setToolTip(readOnlyReason());
     connect(btnRevert, &QPushButton::clicked, this, &TfrmHues::Revert);
 
     auto *colorRow = new QHBoxLayout;
@@ -465,7 +459,7 @@ void TfrmHues::showHue()
 void TfrmHues::setModified(bool modified)
 {
     m_modified = modified;
-    btnSave->setEnabled(modified && m_edit);
+    btnSave->setEnabled(modified && m_edit && !readOnly());
     btnRevert->setEnabled(modified && m_edit);
     setWindowTitle(modified ? QStringLiteral("Hues *") : QStringLiteral("Hues"));
 }
@@ -498,6 +492,12 @@ bool TfrmHues::Save()
     THueProvider *p = hues();
     if (!p || !m_edit)
         return false;
+    // A read-only provider would drop the write without a word, and the
+    // window would then show the edit as saved.
+    if (readOnly()) {
+        Windowing::ShowInformation(this, readOnlyReason());
+        return false;
+    }
     TMulBlock *block = nullptr;
     try {
         block = p->GetBlock(m_id);
@@ -517,6 +517,17 @@ bool TfrmHues::Save()
         Windowing::ShowError(this, e.message());
         return false;
     }
+}
+
+bool TfrmHues::readOnly() const
+{
+    THueProvider *p = hues();
+    return p && p->ReadOnly();
+}
+
+QString TfrmHues::readOnlyReason()
+{
+    return QStringLiteral("The client files are open read-only (-readonly): hue changes cannot be saved.");
 }
 
 void TfrmHues::Revert()

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "UBrowserCommon.h"
+#include "UHueStrip.h"
 
 #include <QStyledItemDelegate>
 #include <QWidget>
@@ -16,9 +17,6 @@ class QPushButton;
 class QSpinBox;
 class THue;
 class TMulBlock;
-
-// Draws a hue's 32 colours as a strip of one-pixel lines, as every hue list does.
-void DrawHueStrip(QPainter *painter, const QRect &rect, const THue &hue);
 
 // The 32 colours of the hue being edited, one cell each; a click picks the
 // current colour, a shift-click the other end of a range (for gradients).
@@ -102,6 +100,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    bool readOnly() const;
+    static QString readOnlyReason();
     void createGui();
     void fillList();
     void applyFilter();

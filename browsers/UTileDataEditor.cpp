@@ -3,8 +3,11 @@
 #include "UFieldUndo.h"
 #include "UUndoStack.h"
 
+#include "UAnimData.h"
 #include "UApplication.h"
+#include "UArtProvider.h"
 #include "UMain.h"
+#include "UMulError.h"
 #include "UMulManager.h"
 #include "UQualityMenu.h"
 #include "USelectedItem.h"
@@ -14,6 +17,7 @@
 #include "UTileDataName.h"
 #include "UTileNumberEdit.h"
 #include "UTiledata.h"
+#include "UWindowing.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -23,8 +27,12 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
+#include <QSpinBox>
+#include <QTimer>
 #include <QValidator>
+#include <functional>
 
 namespace {
 
@@ -36,6 +44,97 @@ public:
     using QValidator::QValidator;
     State validate(QString &input, int &) const override { return TileDataName::IsStorable(input) ? Acceptable : Invalid; }
 };
+
+// The frame strip: takes static art dragged from a browser. A drop on a
+// frame replaces it, anywhere else adds a frame at the end.
+class TAnimFrameStrip : public QListWidget
+{
+public:
+    using THandler = std::function<void(int artId, int row)>;
+
+    TAnimFrameStrip(THandler handler, QWidget *parent)
+        : QListWidget(parent)
+        , m_handler(std::move(handler))
+    {
+        setViewMode(QListView::IconMode);
+        setFlow(QListView::LeftToRight);
+        setWrapping(false);
+        setMovement(QListView::Static);
+        setIconSize(QSize(44, 44));
+        setGridSize(QSize(64, 72));
+        setFixedHeight(96);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        setAcceptDrops(true);
+        viewport()->setAcceptDrops(true);
+        setDragDropMode(QAbstractItemView::DropOnly);
+    }
+
+protected:
+    static int staticArt(const QDropEvent *event)
+    {
+        ITileFactory *factory = Windowing::DragTileFactory(event);
+        if (!factory || factory->GetSelectedType() != stArt)
+            return -1;
+        const int id = factory->GetSelectedBlock();
+        return id >= TArt::StaticBase ? id : -1;
+    }
+    void dragEnterEvent(QDragEnterEvent *event) override
+    {
+        if (staticArt(event) >= 0)
+            event->acceptProposedAction();
+        else
+            event->ignore();
+    }
+    void dragMoveEvent(QDragMoveEvent *event) override
+    {
+        if (staticArt(event) >= 0)
+            event->acceptProposedAction();
+        else
+            event->ignore();
+    }
+    void dropEvent(QDropEvent *event) override
+    {
+        const int art = staticArt(event);
+        if (art < 0) {
+            event->ignore();
+            return;
+        }
+        event->acceptProposedAction();
+        const QListWidgetItem *target = itemAt(event->position().toPoint());
+        try {
+            m_handler(art, target ? row(target) : -1);
+        } catch (...) {
+            TApplication::ShowCurrentException();
+        }
+    }
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        if (event->key() == Qt::Key_Delete && currentRow() >= 0) {
+            m_handler(-1, currentRow());
+            return;
+        }
+        QListWidget::keyPressEvent(event);
+    }
+
+private:
+    THandler m_handler;
+};
+
+QImage artThumbnail(int artId)
+{
+    TArtProvider *art = MulManager ? MulManager->ArtProvider() : nullptr;
+    if (!art || !art->Exists(artId))
+        return {};
+    try {
+        TArt *picture = art->GetArt(artId, 0, nullptr, false);
+        QImage image = picture->Graphic.copy();
+        ReleaseBlock(picture);
+        return image;
+    } catch (...) {
+        // A damaged art entry shows as an empty frame; the record is still editable.
+        return {};
+    }
+}
 
 } // namespace
 
@@ -101,6 +200,8 @@ void TfrmTileDataEditor::createGui()
 
     layout->addWidget(createFields());
     layout->addWidget(createFlags());
+    if (m_static)
+        layout->addWidget(createAnimation());
 
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
@@ -266,6 +367,214 @@ void TfrmTileDataEditor::fill()
     for (const TTileDataFlagInfo &flag : TileDataFlags::ForLayout(flagLayout()))
         FlagBoxes[flag.Bit]->setChecked(TileDataFlags::IsSet(flags, flag.Bit));
     updateGumpLabels();
+    fillAnimation();
+}
+
+QWidget *TfrmTileDataEditor::createAnimation()
+{
+    gbAnimation = new QGroupBox(QStringLiteral("Animation"), this);
+    gbAnimation->setObjectName(QStringLiteral("gbAnimation"));
+    auto *layout = new QGridLayout(gbAnimation);
+    lblAnimProblem = new QLabel(gbAnimation);
+    lblAnimProblem->setObjectName(QStringLiteral("lblAnimProblem"));
+    lblAnimProblem->setWordWrap(true);
+    lvAnimFrames = new TAnimFrameStrip(
+        [this](int artId, int row) {
+            if (artId < 0)
+                RemoveAnimFrame(row);
+            else
+                TakeAnimFrame(artId, row);
+        },
+        gbAnimation);
+    lvAnimFrames->setObjectName(QStringLiteral("lvAnimFrames"));
+    lvAnimFrames->setToolTip(
+        QStringLiteral("Drop static art here to add a frame, on a frame to replace it; Delete removes the selected frame"));
+    imgAnimPreview = new QLabel(gbAnimation);
+    imgAnimPreview->setObjectName(QStringLiteral("imgAnimPreview"));
+    imgAnimPreview->setAlignment(Qt::AlignCenter);
+    imgAnimPreview->setMinimumSize(96, 96);
+    imgAnimPreview->setAutoFillBackground(true);
+    QPalette black = imgAnimPreview->palette();
+    black.setColor(QPalette::Window, Qt::black);
+    imgAnimPreview->setPalette(black);
+    const auto spin = [this](const QString &name) {
+        auto *box = new QSpinBox(gbAnimation);
+        box->setObjectName(name);
+        box->setRange(0, 255);
+        return box;
+    };
+    edFrameInterval = spin(QStringLiteral("edFrameInterval"));
+    edStartInterval = spin(QStringLiteral("edStartInterval"));
+    btnAnimPlay = new QPushButton(QStringLiteral("Play"), gbAnimation);
+    btnAnimPlay->setObjectName(QStringLiteral("btnAnimPlay"));
+    tmAnimation = new QTimer(this);
+    tmAnimation->setObjectName(QStringLiteral("tmAnimation"));
+
+    layout->addWidget(lblAnimProblem, 0, 0, 1, 5);
+    layout->addWidget(lvAnimFrames, 1, 0, 1, 4);
+    layout->addWidget(imgAnimPreview, 1, 4, 2, 1);
+    layout->addWidget(new QLabel(QStringLiteral("Frame Interval:"), gbAnimation), 2, 0);
+    layout->addWidget(edFrameInterval, 2, 1);
+    layout->addWidget(new QLabel(QStringLiteral("Start Interval:"), gbAnimation), 2, 2);
+    layout->addWidget(edStartInterval, 2, 3);
+    layout->addWidget(btnAnimPlay, 3, 4);
+    layout->setColumnStretch(1, 1);
+    layout->setColumnStretch(3, 1);
+
+    connect(btnAnimPlay, &QPushButton::clicked, this, &TfrmTileDataEditor::btnAnimPlayClick);
+    connect(tmAnimation, &QTimer::timeout, this, [this] {
+        ++m_animTick;
+        showAnimFrame();
+    });
+    connect(edFrameInterval, &QSpinBox::valueChanged, this, [this](int value) {
+        // The client counts the interval in ticks of about 100 ms.
+        tmAnimation->setInterval(std::max(1, value) * 100);
+    });
+    connect(lvAnimFrames, &QListWidget::currentRowChanged, this, [this](int row) {
+        if (!tmAnimation->isActive() && row >= 0) {
+            m_animTick = row;
+            showAnimFrame();
+        }
+    });
+    return gbAnimation;
+}
+
+void TfrmTileDataEditor::fillAnimation()
+{
+    if (!gbAnimation)
+        return;
+    m_anim.reset();
+    const int record = m_static->ID - TArt::StaticBase;
+    TAnimDataProvider *provider = MulManager ? MulManager->AnimDataProvider() : nullptr;
+    QString problem;
+    if (!provider) {
+        problem = MulManager && !MulManager->AnimDataProblem.isEmpty() ? MulManager->AnimDataProblem
+                                                                       : QStringLiteral("animdata.mul is not loaded.");
+    } else if (!provider->Contains(record)) {
+        problem = QStringLiteral("animdata.mul holds %1 records; static %2 has none, so its animation cannot be edited.")
+                      .arg(provider->RecordCount())
+                      .arg(HexId(m_static->ID));
+    } else {
+        try {
+            m_anim.reset(provider->Record(record));
+        } catch (...) {
+            TApplication::ShowCurrentException();
+        }
+    }
+    const bool editable = m_anim != nullptr;
+    lblAnimProblem->setText(problem);
+    lblAnimProblem->setVisible(!editable);
+    for (QWidget *w : std::initializer_list<QWidget *>{lvAnimFrames, edFrameInterval, edStartInterval, btnAnimPlay, imgAnimPreview})
+        w->setVisible(editable);
+    for (QLabel *caption : gbAnimation->findChildren<QLabel *>()) {
+        if (caption != lblAnimProblem && caption != imgAnimPreview)
+            caption->setVisible(editable);
+    }
+    if (!editable)
+        return;
+    edFrameInterval->setValue(m_anim->FrameInterval);
+    edStartInterval->setValue(m_anim->StartInterval);
+    tmAnimation->setInterval(std::max(1, int(m_anim->FrameInterval)) * 100);
+    refreshAnimFrames(m_anim->UsedFrames());
+}
+
+void TfrmTileDataEditor::refreshAnimFrames(const QList<int> &frames)
+{
+    const int current = lvAnimFrames->currentRow();
+    lvAnimFrames->clear();
+    for (int i = 0; i < frames.size(); ++i) {
+        const int art = m_static->ID + frames[i];
+        auto *item = new QListWidgetItem(HexId(art), lvAnimFrames);
+        item->setData(Qt::UserRole, frames[i]);
+        const QImage picture = artThumbnail(art);
+        // A missing picture keeps its place, so every ID lines up under its frame.
+        QPixmap icon(44, 44);
+        icon.fill(Qt::transparent);
+        if (!picture.isNull())
+            icon = QPixmap::fromImage(picture.scaled(44, 44, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+        item->setIcon(QIcon(icon));
+    }
+    if (current >= 0 && current < frames.size())
+        lvAnimFrames->setCurrentRow(current);
+    showAnimFrame();
+}
+
+QList<int> TfrmTileDataEditor::AnimFrames() const
+{
+    QList<int> frames;
+    if (!lvAnimFrames)
+        return frames;
+    for (int i = 0; i < lvAnimFrames->count(); ++i)
+        frames << lvAnimFrames->item(i)->data(Qt::UserRole).toInt();
+    return frames;
+}
+
+void TfrmTileDataEditor::TakeAnimFrame(int artId, int row)
+{
+    if (!m_anim)
+        return;
+    // The record stores each frame as a signed byte relative to this static.
+    const int offset = artId - m_static->ID;
+    if (offset < -128 || offset > 127) {
+        Windowing::ShowWarning(this, QStringLiteral("Art %1 is too far from %2 to be a frame of it: a frame lies at most 128 IDs below "
+                                                    "or 127 above the static.")
+                                         .arg(HexId(artId), HexId(m_static->ID)));
+        return;
+    }
+    QList<int> frames = AnimFrames();
+    if (row >= 0 && row < frames.size()) {
+        frames[row] = offset;
+    } else {
+        if (frames.size() >= TAnimData::FrameSlots) {
+            Windowing::ShowWarning(this, QStringLiteral("A record holds at most 64 frames."));
+            return;
+        }
+        frames << offset;
+    }
+    refreshAnimFrames(frames);
+}
+
+void TfrmTileDataEditor::RemoveAnimFrame(int row)
+{
+    QList<int> frames = AnimFrames();
+    if (row < 0 || row >= frames.size())
+        return;
+    frames.removeAt(row);
+    refreshAnimFrames(frames);
+    lvAnimFrames->setCurrentRow(std::min(row, int(frames.size()) - 1));
+}
+
+void TfrmTileDataEditor::showAnimFrame()
+{
+    const QList<int> frames = AnimFrames();
+    if (frames.isEmpty()) {
+        imgAnimPreview->clear();
+        return;
+    }
+    const QImage picture = artThumbnail(m_static->ID + frames[m_animTick % frames.size()]);
+    if (picture.isNull())
+        imgAnimPreview->clear();
+    else
+        imgAnimPreview->setPixmap(QPixmap::fromImage(picture));
+}
+
+void TfrmTileDataEditor::btnAnimPlayClick()
+{
+    if (tmAnimation->isActive()) {
+        tmAnimation->stop();
+        btnAnimPlay->setText(QStringLiteral("Play"));
+        return;
+    }
+    m_animTick = 0;
+    showAnimFrame();
+    tmAnimation->start();
+    btnAnimPlay->setText(QStringLiteral("Stop"));
+}
+
+bool TfrmTileDataEditor::animationChanged() const
+{
+    return m_anim && (AnimFrames() != m_anim->UsedFrames() || edFrameInterval->value() != m_anim->FrameInterval ||
+                      edStartInterval->value() != m_anim->StartInterval);
 }
 
 void TfrmTileDataEditor::updateGumpLabels()
@@ -337,6 +646,20 @@ void TfrmTileDataEditor::btnOkClick()
         return;
     // A failed save keeps the window and its values, so nothing typed is lost.
     try {
+        // The animation record first: it is the write that may be refused,
+        // and a refusal then leaves the tile data as it was too.
+        if (animationChanged()) {
+            std::unique_ptr<TAnimData> record(m_anim->Clone());
+            record->SetFrames(AnimFrames());
+            record->FrameInterval = quint8(edFrameInterval->value());
+            record->StartInterval = quint8(edStartInterval->value());
+            TAnimDataProvider *provider = MulManager ? MulManager->AnimDataProvider() : nullptr;
+            if (!provider)
+                throw EMulError(
+                    QStringLiteral("animdata.mul is no longer loaded; the animation of %1 was not saved.").arg(HexId(m_static->ID)));
+            provider->SetBlock(record->ID, record.get());
+            m_anim.reset(record.release());
+        }
         writeBack();
         m_entry->Changed();
     } catch (...) {

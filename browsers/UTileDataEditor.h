@@ -5,9 +5,14 @@
 
 #include <QWidget>
 
+#include <memory>
 #include <span>
 
 class QCheckBox;
+class QListWidget;
+class QSpinBox;
+class QTimer;
+class TAnimData;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -66,6 +71,25 @@ public:
     // one of the wide layout (the upper 32 in the group "gbUpperFlags").
     QList<QCheckBox *> FlagBoxes;
 
+    // The static's record of the animation data, when that file is loaded:
+    // one art thumbnail a frame (art dropped on a frame replaces it, on the
+    // free space adds one; Delete removes the selected frame).
+    QGroupBox *gbAnimation = nullptr;
+    QListWidget *lvAnimFrames = nullptr;
+    QSpinBox *edFrameInterval = nullptr;
+    QSpinBox *edStartInterval = nullptr;
+    QPushButton *btnAnimPlay = nullptr;
+    QLabel *imgAnimPreview = nullptr;
+    // Says why there is no frame strip (file missing, damaged, or too short).
+    QLabel *lblAnimProblem = nullptr;
+    QTimer *tmAnimation = nullptr;
+    // The frame offsets as edited (each relative to this static).
+    QList<int> AnimFrames() const;
+    // Adds the static art `artId` as a frame, or replaces frame `row`.
+    void TakeAnimFrame(int artId, int row = -1);
+    void RemoveAnimFrame(int row);
+    void btnAnimPlayClick();
+
 protected:
     // Return is OK and Escape is Cancel, as in a dialog.
     void keyPressEvent(QKeyEvent *event) override;
@@ -82,6 +106,11 @@ private:
     void updateGumpLabels();
     void updateQualityChecks();
     void createUndo();
+    QWidget *createAnimation();
+    void fillAnimation();
+    void refreshAnimFrames(const QList<int> &frames);
+    void showAnimFrame();
+    bool animationChanged() const;
 
     TfrmMain *m_owner;
     TTileData *m_entry;
@@ -89,4 +118,7 @@ private:
     TStaticTileData *m_static;
     // The static fields and their labels, disabled for land records.
     QList<QWidget *> m_staticControls;
+    // The record as loaded; null where the strip is not shown.
+    std::unique_ptr<TAnimData> m_anim;
+    int m_animTick = 0;
 };

@@ -76,6 +76,17 @@ public:
         }
     }
 
+    // Destroys every object whose key `drop` picks.
+    template <typename P> void DestroyWhere(P drop)
+    {
+        for (Node &n : m_nodes) {
+            if (n.object && drop(n.id)) {
+                delete n.object;
+                n.object = nullptr;
+                n.id = -1;
+            }
+        }
+    }
     void DiscardObj(const T *object)
     {
         for (Node *n = m_first; n; n = n->next) {

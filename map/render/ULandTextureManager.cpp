@@ -21,6 +21,12 @@ TLandTextureManager::~TLandTextureManager()
     ReleaseEvicted();
 }
 
+void TLandTextureManager::DiscardStaticArt()
+{
+    // Retired, not freed: the screen buffer of the last paint may still point at them.
+    m_art->DestroyWhere([](qint32 key) { return key >= 0x4000; });
+}
+
 void TLandTextureManager::ReleaseEvicted()
 {
     for (TMaterial *m : m_retired)

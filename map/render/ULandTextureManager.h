@@ -30,6 +30,10 @@ public:
     // Destroys the materials evicted since the last call.
     void ReleaseEvicted();
 
+    // Drops the static art materials, hued or not (a hue's key may equal the
+    // plain one), after a hue changed; they are made again when next drawn.
+    void DiscardStaticArt();
+
     TMaterial *GetArtMaterial(int artId);
     // hue is a hue index (0-based) or -1 for none, which is the first form.
     TMaterial *GetArtMaterial(int artId, int hue, bool partial);

@@ -23,6 +23,7 @@
 #include "UUopMapStream.h"
 #include "UWindowing.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
@@ -76,6 +77,10 @@ TfrmMapEditor::TfrmMapEditor(TfrmMain *owner, const QString &mapFile, const QStr
     m_renderer = std::make_unique<TMapRenderer>(*pbView, *Landscape, *TextureManager, *ScreenBuffer, *m_images);
     pbView->Paint = [this] { paintView(); };
     Ready = true;
+    if (MulManager && MulManager->HueProvider()) {
+        m_hueSource = MulManager->HueProvider();
+        m_hueSource->RegisterOnChangeEvent(TMulBlockEvent(this, &TfrmMapEditor::OnHueChanged));
+    }
 
     DiffLoaded = false;
 
@@ -103,6 +108,9 @@ TfrmMapEditor::TfrmMapEditor(TfrmMain *owner, const QString &mapFile, const QStr
 TfrmMapEditor::~TfrmMapEditor()
 {
     qApp->removeEventFilter(this);
+    // A provider replaced since (files reloaded) went with its events.
+    if (m_hueSource && MulManager && static_cast<TMulProvider *>(MulManager->HueProvider()) == m_hueSource)
+        m_hueSource->UnregisterOnChangeEvent(TMulBlockEvent(this, &TfrmMapEditor::OnHueChanged));
     FormManager->OnFormRegistered.UnregisterEvent(TFormEvent(this, &TfrmMapEditor::OnFormRegistered));
     FormManager->OnFormUnregistered.UnregisterEvent(TFormEvent(this, &TfrmMapEditor::OnFormUnregistered));
     FormManager->UnregisterForm(this);
@@ -391,13 +399,9 @@ void TfrmMapEditor::createTools()
     cbHue = new TOwnerDrawnComboBox(hue);
     cbHue->setObjectName(QStringLiteral("cbHue"));
     cbHue->setItemDelegate(new THueDelegate(
-        [](int index) {
-            QList<QRgb> colors;
+        [](int index) -> const THue * {
             THueProvider *hues = MulManager ? MulManager->HueProvider() : nullptr;
-            if (const THue *h = hues ? hues->GetHue(index) : nullptr)
-                for (quint16 c : h->Colors)
-                    colors << RGBToQRgb(Color15ToRGB(c));
-            return colors;
+            return hues && index >= 0 && index < hues->HueCount() ? hues->GetHue(index) : nullptr;
         },
         cbHue));
     connect(cbHue, &QComboBox::activated, this, &TfrmMapEditor::cbHueChange);
@@ -432,6 +436,16 @@ void TfrmMapEditor::createTools()
 
     twTools->setWidget(panel);
     frmInner->addDockWidget(Qt::RightDockWidgetArea, twTools);
+}
+
+void TfrmMapEditor::OnHueChanged(TMulBlock *)
+{
+    if (TextureManager)
+        TextureManager->DiscardStaticArt();
+    cbHue->update();
+    if (cbHue->view())
+        cbHue->view()->viewport()->update();
+    Repaint();
 }
 
 void TfrmMapEditor::fillHues()

@@ -24,6 +24,8 @@ class TBlockList;
 class TBufferedReader;
 class TFileStream;
 class TLandTextureManager;
+class TMulBlock;
+class TMulProvider;
 class TLandscape;
 class TLandscapeChange;
 class TLandscapeTiles;
@@ -203,6 +205,8 @@ private:
     void fillHues();
     void OnFormRegistered(QWidget *form);
     void OnFormUnregistered(QWidget *form);
+    // The hue provider's change notice: hued pictures are made again.
+    void OnHueChanged(TMulBlock *block);
     // Asks about unsaved changes; false when the window must stay open.
     bool confirmClose();
 
@@ -248,4 +252,6 @@ private:
     bool m_scrollHandlerSuspended = false;
     // Set while paints fail, so one broken file gives one message, not one per paint.
     bool m_paintFailed = false;
+    // The hue provider listened to, while it is still the manager's.
+    TMulProvider *m_hueSource = nullptr;
 };

@@ -1,5 +1,6 @@
 // The pool list, the hue list's drawing and art browser access.
 #include "UMapEditorWidgets.h"
+#include "UHueStrip.h"
 
 #include "USelectedItem.h"
 #include "UWindowing.h"
@@ -99,9 +100,9 @@ void TPoolList::dropEvent(QDropEvent *event)
         OnDropArt(id);
 }
 
-THueDelegate::THueDelegate(std::function<QList<QRgb>(int)> colors, QObject *parent)
+THueDelegate::THueDelegate(std::function<const THue *(int)> hue, QObject *parent)
     : QStyledItemDelegate(parent)
-    , m_colors(std::move(colors))
+    , m_hue(std::move(hue))
 {
 }
 
@@ -112,12 +113,9 @@ void THueDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, 
     painter->fillRect(r, option.state & QStyle::State_Selected ? option.palette.highlight() : option.palette.base());
     painter->setPen(Qt::white);
     painter->drawRect(r.adjusted(0, 0, -1, -1));
-    if (index.row() > 0 && m_colors) {
-        const QList<QRgb> colors = m_colors(index.row() - 1);
-        for (int i = 0; i < colors.size() && i < 32; ++i) {
-            painter->setPen(QColor(colors[i]));
-            painter->drawLine(r.left() + 2 + i, r.top() + 1, r.left() + 2 + i, r.bottom() - 1);
-        }
+    if (index.row() > 0 && m_hue) {
+        if (const THue *hue = m_hue(index.row() - 1))
+            DrawHueStrip(painter, QRect(r.left() + 2, r.top() + 1, 32, r.height() - 2), *hue);
     }
     painter->setPen(option.state & QStyle::State_Selected ? option.palette.highlightedText().color() : option.palette.text().color());
     painter->drawText(QRect(r.left() + 36, r.top(), r.width() - 36, r.height()), Qt::AlignLeft | Qt::AlignVCenter, index.data().toString());

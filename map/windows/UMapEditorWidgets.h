@@ -6,6 +6,7 @@
 #include <QStyledItemDelegate>
 #include <functional>
 
+class THue;
 class ITileFactory;
 
 // The pool: accepts drags of art from any selection interface and draws each
@@ -28,18 +29,18 @@ protected:
 };
 
 // Draws a hue list entry: a white outlined box with, from the second entry
-// on, the hue's 32 colours as vertical lines, then the text.
+// on, the hue's strip as the Hues window draws it, then the text.
 class THueDelegate : public QStyledItemDelegate
 {
     Q_OBJECT
 public:
-    // colors(i) gives the 32 colours (0x00RRGGBB) of hue index i.
-    THueDelegate(std::function<QList<QRgb>(int)> colors, QObject *parent);
+    // hue(i) gives hue index i, or null when there is none.
+    THueDelegate(std::function<const THue *(int)> hue, QObject *parent);
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
 
 private:
-    std::function<QList<QRgb>(int)> m_colors;
+    std::function<const THue *(int)> m_hue;
 };
 
 // A combo box whose closed box draws the current entry with the list's item

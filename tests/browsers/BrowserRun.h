@@ -58,7 +58,8 @@ struct TRun
     QMap<QString, QString> Paths;
     std::unique_ptr<TdmMain> Data;
 
-    explicit TRun(const ShellFixture::TClientLayout &layout = {})
+    // `arguments` as on the command line (-readonly).
+    explicit TRun(const ShellFixture::TClientLayout &layout = {}, const QStringList &arguments = {})
     {
         Messages().clear();
         SettingsPath = Dir.filePath(QStringLiteral("tessarine.dat"));
@@ -67,7 +68,7 @@ struct TRun
             TDataFile settings(SettingsPath);
             ShellFixture::WritePaths(settings, Paths);
         }
-        Data = std::make_unique<TdmMain>(SettingsPath, QStringList());
+        Data = std::make_unique<TdmMain>(SettingsPath, arguments);
         Data->CreateForms();
     }
     ~TRun() { Data.reset(); }

@@ -1,6 +1,7 @@
 // Window-level tests of the art, gump and texture browsers, the image editors and export.
 #include "BrowserRun.h"
 #include "TestFiles.h"
+#include "UAnimData.h"
 #include "UApplication.h"
 #include "UArtBrowser.h"
 #include "UArtEditor.h"
@@ -18,12 +19,14 @@
 #include "UImageEditor.h"
 #include "UMulFilesModel.h"
 #include "UMulFilesTree.h"
+#include "UMulManager.h"
 #include "UPictureExport.h"
 #include "UTexmapProvider.h"
 #include "UTexture.h"
 #include "UTextureBrowser.h"
 #include "UTextureEditor.h"
 #include "UTextureGrid.h"
+#include "UTileDataProvider.h"
 
 #include <QAction>
 #include <QApplication>
@@ -39,6 +42,7 @@
 #include <QRandomGenerator>
 #include <QScrollBar>
 #include <QTest>
+#include <QTimer>
 #include <QtEndian>
 
 using namespace BrowserTest;
@@ -236,6 +240,47 @@ private slots:
         frmMain->mdiClient->closeAllSubWindows();
         flushDeletes();
         QVERIFY(!FormManager->Forms.contains(browser));
+    }
+
+    void artPreviewAnimatesStaticsWithTheAnimationFlag()
+    {
+        ShellFixture::TClientLayout l = layout();
+        l.AnimDataGroups = 3;
+        TRun run(l);
+        TRun::StoreArt(0x4010, Item(20, 30, qRgb(200, 0, 0)));
+        TRun::StoreArt(0x4012, Item(10, 12, qRgb(0, 200, 0)));
+        {
+            TAnimData record;
+            record.ID = 0x10;
+            record.SetFrames({0, 2});
+            record.FrameInterval = 1;
+            MulManager->AnimDataProvider()->SetBlock(0x10, &record);
+        }
+        frmMain->CommandAction(TWindowCommand::ArtBrowser)->trigger();
+        TfrmArtBrowser *browser = TRun::Children<TfrmArtBrowser>().value(0);
+        QVERIFY(browser);
+
+        // Without the flag the record is not looked at.
+        browser->LocateID(0x4010);
+        QVERIFY(browser->PreviewFrames().isEmpty());
+        QVERIFY(!browser->tmPreview->isActive());
+        QCOMPARE(browser->imgPreview->pixmap().size(), QSize(20, 30));
+
+        std::unique_ptr<TStaticTileData> tile(MulManager->TileDataProvider()->StaticTiles(0x10)->Clone());
+        tile->Flags |= 0x01000000;
+        MulManager->TileDataProvider()->SetBlock(0x4010, tile.get());
+        browser->LocateID(3);
+        browser->LocateID(0x4010);
+        QCOMPARE(browser->PreviewFrames(), (QList<int>{0x4010, 0x4012}));
+        QVERIFY(browser->tmPreview->isActive());
+        QCOMPARE(browser->tmPreview->interval(), 100);
+        QTRY_COMPARE(browser->imgPreview->pixmap().size(), QSize(10, 12));
+        QTRY_COMPARE(browser->imgPreview->pixmap().size(), QSize(20, 30));
+
+        // Another entry stops the animation.
+        browser->LocateID(3);
+        QVERIFY(!browser->tmPreview->isActive());
+        QVERIFY(browser->PreviewFrames().isEmpty());
     }
 
     void filterFolderMissingOrEmpty()

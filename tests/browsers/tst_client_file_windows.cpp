@@ -243,6 +243,27 @@ private slots:
         QCOMPARE(w->lvSounds->topLevelItemCount(), 1);
     }
 
+    void readOnlyHuesCannotBeSavedAndSayWhy()
+    {
+        TRun run({}, {QStringLiteral("-readonly")});
+        const QByteArray before = readAll(run.Paths[QStringLiteral("HuesMul")]);
+        frmMain->CommandAction(TWindowCommand::Hues)->trigger();
+        TfrmHues *w = TRun::Children<TfrmHues>().first();
+        w->SelectHue(4);
+        w->SetColor(0, 31);
+        QVERIFY(w->Modified());
+        QVERIFY(!w->btnSave->isEnabled());
+        QVERIFY(w->btnSave->toolTip().contains(QStringLiteral("read-only")));
+        // Ctrl+S and the like reach Save without the button: told, still modified.
+        Messages().clear();
+        QVERIFY(!w->Save());
+        QCOMPARE(Messages().size(), 1);
+        QVERIFY(Messages().first().contains(QStringLiteral("-readonly")));
+        QVERIFY(w->Modified());
+        QCOMPARE(w->EditedHue()->Colors[0], quint16(31));
+        QCOMPARE(readAll(run.Paths[QStringLiteral("HuesMul")]), before);
+    }
+
     void missingFilesShowTheReasonInTheirPlace()
     {
         TRun run;

@@ -1,6 +1,8 @@
 // The tile data editor on records of a synthetic client, and the wizard's page checks.
 #include "TileDataRun.h"
+#include "UAnimData.h"
 #include "UApplication.h"
+#include "UArtProvider.h"
 #include "UMain.h"
 #include "UMulFilesTree.h"
 #include "UMulManager.h"
@@ -23,14 +25,17 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRandomGenerator>
+#include <QSpinBox>
 #include <QStackedWidget>
 #include <QTest>
+#include <QTimer>
 #include <functional>
 
 using namespace TileDataRun;
@@ -603,6 +608,135 @@ private slots:
                 QVERIFY2(readFile(run.TileDataPath()) == before, c.What);
             }
         }
+    }
+
+    // Static 0x4010's record 0x10 lies in group 2 of the animation data.
+    void animationRecordIsEditedAndWrittenInPlace()
+    {
+        ShellFixture::TClientLayout layout;
+        layout.AnimDataGroups = 3;
+        TRun run(layout);
+        TAnimDataProvider *anims = MulManager->AnimDataProvider();
+        QVERIFY(anims);
+        {
+            TAnimData record;
+            record.ID = 0x10;
+            record.SetFrames({0, 1, -5});
+            record.Frames[10] = 99; // past the used frames: cleared by a shorter table
+            record.Unknown = 0xAB;
+            record.FrameInterval = 3;
+            record.StartInterval = 2;
+            anims->SetBlock(0x10, &record);
+        }
+        QPointer<TfrmTileDataEditor> editor = openFromTree(0x4010);
+        QVERIFY(editor);
+        QVERIFY(editor->lblAnimProblem->isHidden());
+        QCOMPARE(editor->AnimFrames(), (QList<int>{0, 1, -5}));
+        QCOMPARE(editor->lvAnimFrames->item(2)->text(), QStringLiteral("$400B"));
+        QCOMPARE(editor->edFrameInterval->value(), 3);
+        QCOMPARE(editor->edStartInterval->value(), 2);
+
+        // Replace frame 1, add one, delete frame 0 with the key.
+        editor->TakeAnimFrame(0x4020, 1);
+        editor->TakeAnimFrame(0x4011);
+        editor->lvAnimFrames->setCurrentRow(0);
+        QTest::keyClick(editor->lvAnimFrames, Qt::Key_Delete);
+        QCOMPARE(editor->AnimFrames(), (QList<int>{0x10, -5, 1}));
+        // A frame further than a signed byte reaches is refused, the strip unchanged.
+        editor->TakeAnimFrame(0x4010 + 128);
+        QCOMPARE(Messages().Kinds.size(), 1);
+        QCOMPARE(Messages().Kinds.constFirst(), Windowing::TMessageKind::Warning);
+        QVERIFY(Messages().Texts.constFirst().contains(QStringLiteral("too far")));
+        QCOMPARE(editor->AnimFrames(), (QList<int>{0x10, -5, 1}));
+        editor->edFrameInterval->setValue(7);
+
+        const QByteArray before = readFile(run.Paths.value(QStringLiteral("AnimDataMul")));
+        QTest::mouseClick(editor->btnOk, Qt::LeftButton);
+        QTRY_VERIFY(!editor);
+        const QByteArray after = readFile(run.Paths.value(QStringLiteral("AnimDataMul")));
+        QCOMPARE(after.size(), before.size());
+        const qint64 at = 2 * 548 + 4;
+        QCOMPARE(after.left(at), before.left(at));
+        QCOMPARE(after.mid(at + 68), before.mid(at + 68));
+        QByteArray record(68, '\0');
+        record[0] = char(0x10);
+        record[1] = char(-5);
+        record[2] = char(1);
+        record[64] = char(0xAB);
+        record[65] = 3;
+        record[66] = 7;
+        record[67] = 2;
+        QCOMPARE(after.mid(at, 68), record);
+    }
+
+    void animationStripSaysWhyItIsMissing()
+    {
+        struct TCase
+        {
+            const char *What;
+            int Groups;
+            const char *Says;
+        };
+        const TCase cases[] = {
+            {"no animdata.mul", 0, "animdata.mul"},
+            {"record past the end", 1, "holds 8 records"},
+        };
+        for (const TCase &c : cases) {
+            ShellFixture::TClientLayout layout;
+            layout.AnimDataGroups = c.Groups;
+            TRun run(layout);
+            QPointer<TfrmTileDataEditor> editor = openFromTree(0x4010);
+            QVERIFY2(editor, c.What);
+            QVERIFY2(!editor->lblAnimProblem->isHidden(), c.What);
+            QVERIFY2(editor->lblAnimProblem->text().contains(QString::fromLatin1(c.Says)), qPrintable(editor->lblAnimProblem->text()));
+            QVERIFY2(editor->lvAnimFrames->isHidden(), c.What);
+            const QString path = run.Paths.value(QStringLiteral("AnimDataMul"));
+            const QByteArray before = readFile(path);
+            editor->TakeAnimFrame(0x4011);
+            QTest::mouseClick(editor->btnOk, Qt::LeftButton);
+            QTRY_VERIFY2(!editor, c.What);
+            QVERIFY2(readFile(path) == before, c.What);
+        }
+        // Land records have no animation record.
+        TRun run;
+        QPointer<TfrmTileDataEditor> land = openFromTree(0x0003);
+        QVERIFY(land);
+        QVERIFY(!land->gbAnimation);
+        QTest::mouseClick(land->btnCancel, Qt::LeftButton);
+    }
+
+    void playStepsThroughTheFramesAtTheInterval()
+    {
+        ShellFixture::TClientLayout layout;
+        layout.AnimDataGroups = 3;
+        TRun run(layout);
+        {
+            TAnimData record;
+            record.ID = 0x10;
+            record.SetFrames({-6, 0});
+            record.FrameInterval = 2;
+            MulManager->AnimDataProvider()->SetBlock(0x10, &record);
+            TMulBlock *art = MulManager->ArtProvider()->GetBlock(0x400A);
+            QImage picture(6, 9, QImage::Format_RGB32);
+            picture.fill(qRgb(0, 0, 200));
+            static_cast<TArt *>(art)->Graphic = picture;
+            art->Changed();
+            ReleaseBlock(art);
+        }
+        QPointer<TfrmTileDataEditor> editor = openFromTree(0x4010);
+        QVERIFY(editor);
+        QCOMPARE(editor->btnAnimPlay->text(), QStringLiteral("Play"));
+        QTest::mouseClick(editor->btnAnimPlay, Qt::LeftButton);
+        QVERIFY(editor->tmAnimation->isActive());
+        QCOMPARE(editor->tmAnimation->interval(), 200);
+        QCOMPARE(editor->btnAnimPlay->text(), QStringLiteral("Stop"));
+        // Frame -6 is art 0x400A; 0x4010 has no picture.
+        QCOMPARE(editor->imgAnimPreview->pixmap().size(), QSize(6, 9));
+        QTest::mouseClick(editor->btnAnimPlay, Qt::LeftButton);
+        QVERIFY(!editor->tmAnimation->isActive());
+        QCOMPARE(editor->btnAnimPlay->text(), QStringLiteral("Play"));
+        QTest::mouseClick(editor->btnCancel, Qt::LeftButton);
+        QTRY_VERIFY(!editor);
     }
 
     void okAfterReloadReportsAndKeepsTheEditor()

@@ -48,6 +48,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QtEndian>
+#include <optional>
 
 using namespace MapFixture;
 using namespace EditorFixture;
@@ -546,6 +547,42 @@ private slots:
         QCOMPARE(below->Item, static_cast<TWorldItem *>(cell));
         QCOMPARE(frame.pixel(corner) & 0xFFFFFF,
                  below->Material->Pixels().pixel(corner.x() - below->Left, corner.y() - below->Top) & 0xFFFFFF);
+    }
+
+    void savedHueRedrawsHuedItems()
+    {
+        const TDemoStaticTile &tree = staticTile(1);
+        Statics st(16);
+        st.put(0, staticRecord(quint16(tree.number), 3, 3, 0, 4));
+        std::unique_ptr<TfrmMapEditor> e(open(facet(4, 4, st)));
+        TStaticItem *item = staticAt(e.get(), 3, 3);
+        QVERIFY(item);
+        // A coloured pixel of the item as drawn, found through the screen buffer.
+        const auto shown = [&]() -> std::optional<QRgb> {
+            e->PaintNow();
+            const QImage frame = e->pbView->grabFramebuffer();
+            for (int y = 0; y < frame.height(); ++y) {
+                for (int x = 0; x < frame.width(); ++x) {
+                    TBlockInfo *node = e->ScreenBuffer->Find(QPoint(x, y));
+                    if (node && node->Item == item && (frame.pixel(x, y) & 0xFFFFFF) != 0)
+                        return frame.pixel(x, y) & 0xFFFFFF;
+                }
+            }
+            return std::nullopt;
+        };
+        const std::optional<QRgb> before = shown();
+        QVERIFY(before);
+        // Hue 4 is index 3: every colour pure red, saved as the Hues window does.
+        TMulBlock *block = MulManager->HueProvider()->GetBlock(3);
+        static_cast<THue *>(block)->Colors.fill(quint16(31 << 10));
+        block->Changed();
+        ReleaseBlock(block);
+        const std::optional<QRgb> after = shown();
+        QVERIFY(after);
+        QVERIFY(*after != *before);
+        QCOMPARE(qGreen(*after), 0);
+        QCOMPARE(qBlue(*after), 0);
+        QVERIFY(qRed(*after) > 200);
     }
 
     void selectCtrlAndShiftArea()

@@ -105,6 +105,13 @@ QMap<QString, QString> WriteClient(const QString &directory, const TClientLayout
     writeFile(paths[QStringLiteral("TiledataMul")], tileData(layout));
     writeFile(paths[QStringLiteral("HuesMul")], QByteArray(qsizetype(layout.HueGroups) * 708, '\0'));
     writeFile(paths[QStringLiteral("RadarColMul")], QByteArray(0x10000 * 2, '\x01'));
+    if (layout.AnimDataGroups > 0) {
+        QByteArray anim(qsizetype(layout.AnimDataGroups) * 548, '\0');
+        for (int g = 0; g < layout.AnimDataGroups; ++g)
+            qToLittleEndian<quint32>(quint32(0x1000 + g), anim.data() + qsizetype(g) * 548);
+        paths[QStringLiteral("AnimDataMul")] = dir.filePath(QStringLiteral("animdata.mul"));
+        writeFile(paths[QStringLiteral("AnimDataMul")], anim);
+    }
     return paths;
 }
 

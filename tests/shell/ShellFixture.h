@@ -24,6 +24,9 @@ struct TClientLayout
     // Gives every tile a name of its own when set (for the benchmark).
     bool NameEveryTile = false;
     int HueGroups = 375;
+    // animdata.mul of this many zeroed groups, each header its group number
+    // plus 0x1000; none is written (and no path given) at 0.
+    int AnimDataGroups = 0;
 };
 
 // Writes Art.mul, ArtIdx.mul, GumpArt.mul, GumpIdx.mul, TexMaps.mul,

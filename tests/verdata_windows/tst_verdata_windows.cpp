@@ -29,15 +29,19 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QDragEnterEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QMimeData>
 #include <QPushButton>
 #include <QTimer>
 #include <QToolBox>
 #include <QToolButton>
+#include <QUrl>
 #include <QtEndian>
 
 using namespace VerdataWindowsFixture;
@@ -232,6 +236,42 @@ private slots:
         QCOMPARE(int(second->Entries().Header(0).FileID), 12);
         QCOMPARE(second->Entries().Header(0).Extra, expected[2].Extra);
         QCOMPARE(bytesOf(second->Entries().Entry(0)), bytesOf(list.Entry(2)));
+    }
+
+    void droppedFilesAreExplainedNotRead()
+    {
+        TfrmVerdataEditor *editor = OpenVerdataEditor(frmMain);
+        const QString anim = m_work.filePath(QStringLiteral("AnimData.mul"));
+        {
+            QFile f(anim);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(QByteArray(548, '\0'));
+        }
+        struct
+        {
+            QString Path;
+            const char *Says;
+        } cases[] = {
+            {anim, "not a kind of file verdata can patch"},
+            {m_run->Paths[QStringLiteral("HuesMul")], "drag art, gumps, textures or tile data"},
+        };
+        for (const auto &c : cases) {
+            TAnswers answers;
+            QMimeData mime;
+            mime.setUrls({QUrl::fromLocalFile(c.Path)});
+            QWidget *target = editor->lbContent->viewport();
+            const QPoint at = target->rect().center();
+            QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(target, &enter);
+            QVERIFY(enter.isAccepted());
+            QDropEvent drop(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(target, &drop);
+            QCOMPARE(answers.Texts().size(), 1);
+            QVERIFY2(answers.Texts().first().contains(QString::fromLatin1(c.Says)), qPrintable(answers.Texts().first()));
+            QVERIFY(answers.Texts().first().startsWith(QFileInfo(c.Path).fileName()));
+        }
+        QCOMPARE(editor->lbContent->count(), 0);
+        QVERIFY(!editor->IsModified());
     }
 
     void saveLoadAndDelete()

@@ -11,6 +11,7 @@
 #include "UWindowing.h"
 
 #include <QCloseEvent>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -208,6 +209,7 @@ void TfrmVerdataEditor::createGui()
     connect(lbContent, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &at) { pmList->popup(lbContent->viewport()->mapToGlobal(at)); });
     connect(lbContent, &TVerdataListBox::tileDropped, this, &TfrmVerdataEditor::lbContentDragDrop);
+    connect(lbContent, &TVerdataListBox::filesDropped, this, &TfrmVerdataEditor::lbContentFilesDropped);
     connect(lbContent, &QListWidget::itemDoubleClicked, this, &TfrmVerdataEditor::lbContentDblClick);
     // Enter opens the focused entry as a double-click does.
     auto *open = new QAction(lbContent);
@@ -240,6 +242,22 @@ void TfrmVerdataEditor::lbContentDragDrop(ITileFactory *source)
         auto *command =
             new TRowsCommand(this, QStringLiteral("Add %1").arg(m_list->Line(m_list->Count() - 1)), {m_list->Count() - 1}, false);
         m_undoStack->PushDone(command);
+    }
+}
+
+void TfrmVerdataEditor::lbContentFilesDropped(const QStringList &paths)
+{
+    for (const QString &path : paths) {
+        const QString name = QFileInfo(path).fileName();
+        if (name.compare(QStringLiteral("animdata.mul"), Qt::CaseInsensitive) == 0) {
+            Windowing::ShowInformation(this, QStringLiteral("%1 holds animation data, which is not a kind of file verdata can patch; "
+                                                            "edit it in place from the tile data editor of the static.")
+                                                 .arg(name));
+        } else {
+            Windowing::ShowInformation(this, QStringLiteral("%1 was not added: drag art, gumps, textures or tile data from a "
+                                                            "browser onto the list.")
+                                                 .arg(name));
+        }
     }
 }
 

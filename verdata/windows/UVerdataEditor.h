@@ -35,6 +35,8 @@ public:
 
     // Handlers, public so that tests and scripted runs can drive them.
     void lbContentDragDrop(ITileFactory *source);
+    // Entries come from the browsers; a dropped file is explained, not read.
+    void lbContentFilesDropped(const QStringList &paths);
     void lbContentDblClick();
     void Load1Click();
     // False when cancelled or failed.

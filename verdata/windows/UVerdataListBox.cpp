@@ -6,6 +6,8 @@
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
 
 TVerdataListBox::TVerdataListBox(const TVerdataEntryList &list, QWidget *parent)
     : QListWidget(parent)
@@ -54,6 +56,18 @@ bool TVerdataListBox::Accepts(ITileFactory *source) const
     return type >= stArt && type <= stTileData;
 }
 
+QStringList TVerdataListBox::droppedFiles(const QDropEvent *event)
+{
+    QStringList files;
+    if (!event->mimeData() || !event->mimeData()->hasUrls())
+        return files;
+    for (const QUrl &url : event->mimeData()->urls()) {
+        if (url.isLocalFile())
+            files << url.toLocalFile();
+    }
+    return files;
+}
+
 void TVerdataListBox::startDrag(Qt::DropActions)
 {
     if (currentRow() >= 0)
@@ -62,7 +76,7 @@ void TVerdataListBox::startDrag(Qt::DropActions)
 
 void TVerdataListBox::dragEnterEvent(QDragEnterEvent *event)
 {
-    if (Accepts(Windowing::DragTileFactory(event)))
+    if (Accepts(Windowing::DragTileFactory(event)) || !droppedFiles(event).isEmpty())
         event->acceptProposedAction();
     else
         event->ignore();
@@ -70,7 +84,7 @@ void TVerdataListBox::dragEnterEvent(QDragEnterEvent *event)
 
 void TVerdataListBox::dragMoveEvent(QDragMoveEvent *event)
 {
-    if (Accepts(Windowing::DragTileFactory(event)))
+    if (Accepts(Windowing::DragTileFactory(event)) || !droppedFiles(event).isEmpty())
         event->acceptProposedAction();
     else
         event->ignore();
@@ -78,6 +92,12 @@ void TVerdataListBox::dragMoveEvent(QDragMoveEvent *event)
 
 void TVerdataListBox::dropEvent(QDropEvent *event)
 {
+    const QStringList files = droppedFiles(event);
+    if (!files.isEmpty()) {
+        event->acceptProposedAction();
+        emit filesDropped(files);
+        return;
+    }
     ITileFactory *source = Windowing::DragTileFactory(event);
     if (!Accepts(source)) {
         event->ignore();

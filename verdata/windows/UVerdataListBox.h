@@ -26,9 +26,13 @@ public:
 
     // Whether a drag from `source` may drop here.
     bool Accepts(ITileFactory *source) const;
+    // The local files a drag carries (empty for any other drag).
+    static QStringList droppedFiles(const QDropEvent *event);
 
 signals:
     void tileDropped(ITileFactory *source);
+    // Files dropped from outside: the editor tells the user what it takes.
+    void filesDropped(const QStringList &paths);
 
 protected:
     void startDrag(Qt::DropActions supportedActions) override;
