@@ -18,6 +18,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <algorithm>
+#include <tuple>
 
 namespace {
 
@@ -99,17 +100,7 @@ void TfrmImageEditor::createGui()
     tbmEdit = tbMainMenu->addMenu(QStringLiteral("&Edit"));
     tbmEdit->setObjectName(QStringLiteral("tbmEdit"));
     UndoStack = new TUndoStack(this);
-    mniUndo = UndoStack->createUndoAction(this);
-    mniUndo->setObjectName(QStringLiteral("mniUndo"));
-    mniUndo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
-    mniRedo = UndoStack->createRedoAction(this);
-    mniRedo->setObjectName(QStringLiteral("mniRedo"));
-    mniRedo->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
-    for (QAction *a : {mniUndo, mniRedo}) {
-        a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-        addAction(a);
-        tbmEdit->addAction(a);
-    }
+    std::tie(mniUndo, mniRedo) = Windowing::AddUndoActions(this, UndoStack, QStringLiteral("mni"), tbmEdit);
     tbmEdit->addSeparator();
     mniCopy = tbmEdit->addAction(QStringLiteral("&Copy"), this, &TfrmImageEditor::CopyPicture);
     mniCopy->setObjectName(QStringLiteral("mniCopy"));

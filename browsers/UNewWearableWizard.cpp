@@ -25,6 +25,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStackedWidget>
+#include <tuple>
 
 using namespace Wearable;
 
@@ -55,16 +56,7 @@ TfrmNewWearableWizard::TfrmNewWearableWizard(QWidget *parent)
     connect(edRepAnimID, &QSpinBox::valueChanged, this, &TfrmNewWearableWizard::edAnimIDValueChanged);
 
     UndoStack = new TUndoStack(this);
-    mniUndo = UndoStack->createUndoAction(this);
-    mniUndo->setObjectName(QStringLiteral("mniUndo"));
-    mniUndo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
-    mniRedo = UndoStack->createRedoAction(this);
-    mniRedo->setObjectName(QStringLiteral("mniRedo"));
-    mniRedo->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
-    for (QAction *a : {mniUndo, mniRedo}) {
-        a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-        addAction(a);
-    }
+    std::tie(mniUndo, mniRedo) = Windowing::AddUndoActions(this, UndoStack, QStringLiteral("mni"));
     // The female gump box is left out: it follows the dropped gumps, and an
     // undo of it alone would disagree with the picture held.
     auto *fields = new TFieldUndo(UndoStack, this);

@@ -33,6 +33,7 @@
 #include <QTimer>
 #include <QValidator>
 #include <functional>
+#include <tuple>
 
 namespace {
 
@@ -153,16 +154,7 @@ TfrmTileDataEditor::TfrmTileDataEditor(TfrmMain *owner, TTileData *entry)
 void TfrmTileDataEditor::createUndo()
 {
     UndoStack = new TUndoStack(this);
-    mniUndo = UndoStack->createUndoAction(this);
-    mniUndo->setObjectName(QStringLiteral("mniUndo"));
-    mniUndo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
-    mniRedo = UndoStack->createRedoAction(this);
-    mniRedo->setObjectName(QStringLiteral("mniRedo"));
-    mniRedo->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
-    for (QAction *a : {mniUndo, mniRedo}) {
-        a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-        addAction(a);
-    }
+    std::tie(mniUndo, mniRedo) = Windowing::AddUndoActions(this, UndoStack, QStringLiteral("mni"));
     // After fill: the record's values are where each field starts.
     auto *fields = new TFieldUndo(UndoStack, this);
     fields->Watch(edTileName, QStringLiteral("Tile Name"));

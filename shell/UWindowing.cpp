@@ -14,8 +14,10 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QInputDialog>
+#include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QUndoStack>
 
 #include <utility>
 
@@ -333,6 +335,23 @@ ITileFactory *DragTileFactory(const QDropEvent *event)
 {
     // source() is empty for drags from other processes, which carry nothing usable.
     return event ? TileFactoryOf(event->source()) : nullptr;
+}
+
+std::pair<QAction *, QAction *> AddUndoActions(QWidget *owner, QUndoStack *stack, const QString &prefix, QMenu *menu)
+{
+    QAction *undo = stack->createUndoAction(owner);
+    undo->setObjectName(prefix + QStringLiteral("Undo"));
+    undo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    QAction *redo = stack->createRedoAction(owner);
+    redo->setObjectName(prefix + QStringLiteral("Redo"));
+    redo->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
+    for (QAction *a : {undo, redo}) {
+        a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        owner->addAction(a);
+        if (menu)
+            menu->addAction(a);
+    }
+    return {undo, redo};
 }
 
 } // namespace Windowing

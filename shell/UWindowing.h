@@ -6,8 +6,12 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <utility>
 
+class QAction;
 class QDropEvent;
+class QMenu;
+class QUndoStack;
 class QObject;
 class QWidget;
 class ITileFactory;
@@ -89,5 +93,12 @@ Qt::DropAction StartTileDrag(QWidget *source);
 ITileFactory *TileFactoryOf(QObject *object);
 // The selection interface of a drag that started in this application, or null.
 ITileFactory *DragTileFactory(const QDropEvent *event);
+
+// Undo and Redo of `stack` as actions of `owner`, named PREFIX + "Undo" and
+// PREFIX + "Redo", their texts naming the command ("Undo Set Altitude"), with
+// Ctrl+Z, and Ctrl+Y and Ctrl+Shift+Z. The keys act only while the focus is
+// inside `owner`: several editors share one main window. Added to `menu` when
+// one is given; owned by `owner`.
+std::pair<QAction *, QAction *> AddUndoActions(QWidget *owner, QUndoStack *stack, const QString &prefix, QMenu *menu = nullptr);
 
 } // namespace Windowing

@@ -19,6 +19,7 @@
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QVBoxLayout>
+#include <tuple>
 
 using namespace Windowing;
 
@@ -264,17 +265,7 @@ void TfrmLocalizationEditor::createMenus()
 
     tbmEdit = menuBar()->addMenu(QStringLiteral("Edit"));
     tbmEdit->setObjectName(QStringLiteral("tbmEdit"));
-    tbiUndo = m_undoStack->createUndoAction(this);
-    tbiUndo->setObjectName(QStringLiteral("tbiUndo"));
-    tbiUndo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
-    tbiRedo = m_undoStack->createRedoAction(this);
-    tbiRedo->setObjectName(QStringLiteral("tbiRedo"));
-    tbiRedo->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
-    for (QAction *action : {tbiUndo, tbiRedo}) {
-        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-        addAction(action);
-        tbmEdit->addAction(action);
-    }
+    std::tie(tbiUndo, tbiRedo) = Windowing::AddUndoActions(this, m_undoStack, QStringLiteral("tbi"), tbmEdit);
     tbmEdit->addSeparator();
     AppendEntry1 =
         addItem(tbmEdit, QStringLiteral("AppendEntry1"), QStringLiteral("Append Entry"), &TfrmLocalizationEditor::AppendEntry1Click);

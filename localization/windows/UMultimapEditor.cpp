@@ -22,6 +22,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <cmath>
+#include <tuple>
 
 using namespace Windowing;
 
@@ -110,17 +111,7 @@ void TfrmMultimapEditor::createGui()
     tbmEdit = menuBar()->addMenu(QStringLiteral("Edit"));
     tbmEdit->setObjectName(QStringLiteral("tbmEdit"));
     UndoStack = new TUndoStack(this);
-    tbiUndo = UndoStack->createUndoAction(this);
-    tbiUndo->setObjectName(QStringLiteral("tbiUndo"));
-    tbiUndo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
-    tbiRedo = UndoStack->createRedoAction(this);
-    tbiRedo->setObjectName(QStringLiteral("tbiRedo"));
-    tbiRedo->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
-    for (QAction *a : {tbiUndo, tbiRedo}) {
-        a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-        addAction(a);
-        tbmEdit->addAction(a);
-    }
+    std::tie(tbiUndo, tbiRedo) = Windowing::AddUndoActions(this, UndoStack, QStringLiteral("tbi"), tbmEdit);
     connect(UndoStack, &QUndoStack::cleanChanged, this, &TfrmMultimapEditor::updateCommands);
 
     tbmView = menuBar()->addMenu(QStringLiteral("View"));

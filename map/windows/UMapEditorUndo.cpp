@@ -7,8 +7,10 @@
 #include "ULandscape.h"
 #include "ULandscapeChange.h"
 #include "UUndoStack.h"
+#include "UWindowing.h"
 
 #include <QAction>
+#include <tuple>
 
 namespace {
 
@@ -101,14 +103,5 @@ void TfrmMapEditor::createUndo()
         limitMB = dmMain->DataFile->ReadInteger(QStringLiteral("Options"), QStringLiteral("MapUndoLimitMB"), DefaultUndoLimitMB);
     UndoStack->SetByteLimit(qint64(qMax(0, limitMB)) * 1024 * 1024);
 
-    tbiUndo = UndoStack->createUndoAction(this);
-    tbiUndo->setObjectName(QStringLiteral("tbiUndo"));
-    tbiUndo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
-    tbiRedo = UndoStack->createRedoAction(this);
-    tbiRedo->setObjectName(QStringLiteral("tbiRedo"));
-    tbiRedo->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
-    for (QAction *a : {tbiUndo, tbiRedo}) {
-        a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-        addAction(a);
-    }
+    std::tie(tbiUndo, tbiRedo) = Windowing::AddUndoActions(this, UndoStack, QStringLiteral("tbi"));
 }

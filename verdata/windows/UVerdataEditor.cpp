@@ -17,6 +17,7 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <QVBoxLayout>
+#include <tuple>
 #include <utility>
 
 using namespace VerdataWindowKit;
@@ -164,18 +165,7 @@ void TfrmVerdataEditor::createGui()
     ExportSFX->setObjectName(QStringLiteral("ExportSFX"));
     QMenu *edit = mnuMain->addMenu(QStringLiteral("Edit"));
     edit->setObjectName(QStringLiteral("Edit1"));
-    tbiUndo = m_undoStack->createUndoAction(this);
-    tbiUndo->setObjectName(QStringLiteral("tbiUndo"));
-    tbiUndo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
-    tbiRedo = m_undoStack->createRedoAction(this);
-    tbiRedo->setObjectName(QStringLiteral("tbiRedo"));
-    tbiRedo->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
-    for (QAction *action : {tbiUndo, tbiRedo}) {
-        // Several editors live in one frame: a key acts on the one that has the focus.
-        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-        addAction(action);
-        edit->addAction(action);
-    }
+    std::tie(tbiUndo, tbiRedo) = Windowing::AddUndoActions(this, m_undoStack, QStringLiteral("tbi"), edit);
     QMenu *tools = mnuMain->addMenu(QStringLiteral("Tools"));
     tools->setObjectName(QStringLiteral("Tools1"));
     VerdataMerge1 = tools->addAction(QStringLiteral("Merge Verdata"));
