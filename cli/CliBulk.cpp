@@ -47,23 +47,6 @@ std::unique_ptr<TIndexedMulProvider> openSet(const CliContext &ctx, const TBulkS
     return std::make_unique<TTexmapProvider>(data, readOnly, index);
 }
 
-// "FROM-TO", both ends included; the separator is the first '-' after the
-// first character, so that "0x10-0x20" and "$10-$20" split where expected.
-std::pair<int, int> idRange(const CliContext &ctx)
-{
-    if (!ctx.hasValue(QStringLiteral("--ids")))
-        return {0, 0x7FFFFFFF};
-    const QString text = ctx.value(QStringLiteral("--ids"));
-    const qsizetype dash = text.indexOf(u'-', 1);
-    if (dash < 0)
-        throw CliUsageError(QStringLiteral("--ids takes FROM-TO, not \"%1\"").arg(text));
-    const qint64 from = CliContext::parseNumber(text.left(dash));
-    const qint64 to = CliContext::parseNumber(text.mid(dash + 1));
-    if (from < 0 || to < from || to > 0x7FFFFFFF)
-        throw CliUsageError(QStringLiteral("--ids takes FROM-TO with 0 <= FROM <= TO, not \"%1\"").arg(text));
-    return {int(from), int(to)};
-}
-
 int runImport(CliContext &ctx, const TBulkSet &set, MassImport::TPlan plan)
 {
     const bool dryRun = ctx.hasFlag(QStringLiteral("--dry-run"));
@@ -90,7 +73,7 @@ int runImport(CliContext &ctx, const TBulkSet &set, MassImport::TPlan plan)
 int importAll(CliContext &ctx, const TBulkSet &set)
 {
     ctx.requireArgs(1, 1);
-    const auto [from, to] = idRange(ctx);
+    const auto [from, to] = IdRange(ctx);
     return runImport(ctx, set, MassImport::PlanFolder(ctx.arg(0), set.type, from, to));
 }
 
@@ -120,7 +103,7 @@ int exportCsv(CliContext &ctx)
     const bool statics = ctx.hasFlag(QStringLiteral("--static"));
     if (land && statics)
         throw CliUsageError(QStringLiteral("--land and --static exclude each other"));
-    const auto [from, to] = idRange(ctx);
+    const auto [from, to] = IdRange(ctx);
     const auto provider = OpenTileData(ctx, false);
     int rows = 0;
     const QByteArray csv = TileDataCsv::Export(*provider,

@@ -258,3 +258,20 @@ void checkOutputs(const CliContext &ctx, const CliCommand &command)
                         .arg(out, folder));
     }
 }
+
+std::pair<int, int> IdRange(const CliContext &ctx)
+{
+    if (!ctx.hasValue(QStringLiteral("--ids")))
+        return {0, 0x7FFFFFFF};
+    const QString text = ctx.value(QStringLiteral("--ids"));
+    // The separator is the first '-' after the first character, so that
+    // "$10-$20" and "0x10-0x20" split where expected.
+    const qsizetype dash = text.indexOf(u'-', 1);
+    if (dash < 0)
+        throw CliUsageError(QStringLiteral("--ids takes FROM-TO, not \"%1\"").arg(text));
+    const qint64 from = CliContext::parseNumber(text.left(dash));
+    const qint64 to = CliContext::parseNumber(text.mid(dash + 1));
+    if (from < 0 || to < from || to > 0x7FFFFFFF)
+        throw CliUsageError(QStringLiteral("--ids takes FROM-TO with 0 <= FROM <= TO, not \"%1\"").arg(text));
+    return {int(from), int(to)};
+}

@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <functional>
 #include <stdexcept>
+#include <utility>
 
 // Wrong usage: exit status 1.
 class CliUsageError : public std::runtime_error
@@ -119,6 +120,10 @@ struct CliCommand
 // command's inputs or one of the client files (the same file under another
 // name included), and under --readonly an output inside the client folder.
 void checkOutputs(const CliContext &ctx, const CliCommand &command);
+
+// The range of `--ids FROM-TO`, both ends included (each number in any
+// accepted notation); every ID when the option is not given.
+std::pair<int, int> IdRange(const CliContext &ctx);
 
 using CliCommandList = QList<CliCommand>;
 

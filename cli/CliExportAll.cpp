@@ -23,31 +23,13 @@ struct TExportSet
     const char16_t *indexKey;
 };
 
-// Parses "FROM-TO" (each number in any accepted notation); both ends included.
-std::pair<int, int> idRange(const CliContext &ctx)
-{
-    if (!ctx.hasValue(QStringLiteral("--ids")))
-        return {0, 0x7FFFFFFF};
-    const QString text = ctx.value(QStringLiteral("--ids"));
-    // The separator is the first '-' after the first character, so that
-    // "$10-$20" and "0x10-0x20" split where expected.
-    const qsizetype dash = text.indexOf(u'-', 1);
-    if (dash < 0)
-        throw CliUsageError(QStringLiteral("--ids takes FROM-TO, not \"%1\"").arg(text));
-    const qint64 from = CliContext::parseNumber(text.left(dash));
-    const qint64 to = CliContext::parseNumber(text.mid(dash + 1));
-    if (from < 0 || to < from || to > 0x7FFFFFFF)
-        throw CliUsageError(QStringLiteral("--ids takes FROM-TO with 0 <= FROM <= TO, not \"%1\"").arg(text));
-    return {int(from), int(to)};
-}
-
 template <class Provider> int exportAll(CliContext &ctx, const TExportSet &set)
 {
     ctx.requireArgs(1, 1);
     const QString format = ctx.value(QStringLiteral("--format"), QStringLiteral("png")).toLower();
     if (format != QStringLiteral("png") && format != QStringLiteral("bmp"))
         throw CliUsageError(QStringLiteral("--format takes png or bmp, not \"%1\"").arg(ctx.value(QStringLiteral("--format"))));
-    const auto [from, to] = idRange(ctx);
+    const auto [from, to] = IdRange(ctx);
     const QString folder = ctx.arg(0);
     if (!QDir().mkpath(folder))
         throw EMulError(QStringLiteral("Cannot create folder \"%1\"").arg(QDir::toNativeSeparators(folder)));
