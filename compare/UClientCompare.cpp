@@ -367,13 +367,22 @@ void compareFacet(const TClientFiles::TFacet &a, const TClientFiles::TFacet &b, 
                             .arg(sizeB / kMapBlockSize));
     const int blocks = int(sizeA / kMapBlockSize);
     {
+        // Runs of whole blocks: most of two maps are equal, and one memcmp
+        // over a run settles them all; only a run that differs is looked at
+        // block by block.
+        constexpr int kRun = 4096;
         TWindowReader ra(*mapA, true, ticker);
         TWindowReader rb(*mapB, true, ticker);
-        for (int n = 0; n < blocks; ++n) {
-            const QByteArrayView va = ra.View(qint64(n) * kMapBlockSize, kMapBlockSize, "block", n);
-            const QByteArrayView vb = rb.View(qint64(n) * kMapBlockSize, kMapBlockSize, "block", n);
-            if (std::memcmp(va.data(), vb.data(), kMapBlockSize) != 0)
-                diff.MapBlocks << n;
+        for (int first = 0; first < blocks; first += kRun) {
+            const int count = std::min(kRun, blocks - first);
+            const qint64 bytes = qint64(count) * kMapBlockSize;
+            const QByteArrayView va = ra.View(qint64(first) * kMapBlockSize, bytes, "block", first);
+            const QByteArrayView vb = rb.View(qint64(first) * kMapBlockSize, bytes, "block", first);
+            if (std::memcmp(va.data(), vb.data(), size_t(bytes)) == 0)
+                continue;
+            for (int n = 0; n < count; ++n)
+                if (std::memcmp(va.data() + qint64(n) * kMapBlockSize, vb.data() + qint64(n) * kMapBlockSize, kMapBlockSize) != 0)
+                    diff.MapBlocks << first + n;
         }
     }
     if (a.StaIdx.isEmpty() || a.Statics.isEmpty() || b.StaIdx.isEmpty() || b.Statics.isEmpty()) {
