@@ -285,30 +285,19 @@ void compareTileData(const TClientFiles &a, const TClientFiles &b, TKindDiff &di
                                        "compared the fields both have (the wide flags' upper 32 bits left out)")
                             .arg(sides[0].Wide() ? QStringLiteral("B") : QStringLiteral("A"),
                                  sides[0].Wide() ? QStringLiteral("A") : QStringLiteral("B"));
-    const auto landOffset = [](const TTileSide &s, int n) {
-        const int size = s.Wide() ? TLandTileData::WideRecordSize : TLandTileData::RecordSize;
-        return groupedOffset(0, n, 32, 4, size,
-                             s.Wide() ? TTileDataProvider::WideStaticSectionStart : TTileDataProvider::StaticSectionStart);
-    };
-    const auto staticOffset = [](const TTileSide &s, int n) {
+    // Where record `id` lies in a side's file; -1 when the file does not hold it whole.
+    const auto offset = [](const TTileSide &s, int id) {
+        if (id < TTileDataProvider::LandCount)
+            return groupedOffset(0, id, 32, 4, s.Wide() ? TLandTileData::WideRecordSize : TLandTileData::RecordSize, s.Bytes.size());
         const int size = s.Wide() ? TStaticTileData::WideRecordSize : TStaticTileData::RecordSize;
         const qint64 start = s.Wide() ? TTileDataProvider::WideStaticSectionStart : TTileDataProvider::StaticSectionStart;
-        return groupedOffset(start, n, 32, 4, size, s.Bytes.size());
+        return groupedOffset(start, id - TTileDataProvider::LandCount, 32, 4, size, s.Bytes.size());
     };
     const int statics = std::max(sides[0].Shape.StaticCount, sides[1].Shape.StaticCount);
     for (int id = 0; id < TTileDataProvider::LandCount + statics; ++id) {
         const bool land = id < TTileDataProvider::LandCount;
-        // A land record past a short file's end is missing as well.
-        qint64 pa = land ? landOffset(sides[0], id) : staticOffset(sides[0], id - TTileDataProvider::LandCount);
-        qint64 pb = land ? landOffset(sides[1], id) : staticOffset(sides[1], id - TTileDataProvider::LandCount);
-        if (land) {
-            const int sa = sides[0].Wide() ? TLandTileData::WideRecordSize : TLandTileData::RecordSize;
-            const int sb = sides[1].Wide() ? TLandTileData::WideRecordSize : TLandTileData::RecordSize;
-            if (pa >= 0 && pa + sa > sides[0].Bytes.size())
-                pa = -1;
-            if (pb >= 0 && pb + sb > sides[1].Bytes.size())
-                pb = -1;
-        }
+        const qint64 pa = offset(sides[0], id);
+        const qint64 pb = offset(sides[1], id);
         if (pa < 0 && pb < 0)
             continue;
         if (pa < 0)

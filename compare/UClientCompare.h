@@ -112,8 +112,9 @@ struct TOptions
     QList<TKind> Kinds;
 };
 
-// (done, total) as the work goes on; returning false cancels. The totals are
-// bytes to read, so the steps are even across kinds.
+// (done, total) as the work goes on; returning false cancels. Compare counts
+// bytes read (so the steps are even across kinds), CopyEntries the entries
+// read and checked before it writes.
 using TProgress = std::function<bool(qint64 done, qint64 total)>;
 
 // Compares client folder A with client folder B. Entries are equal when
@@ -161,8 +162,9 @@ TCopyResult CopyEntries(const QString &fromDir, const QString &toDir, const QLis
                         const TTargetProviders &targets = {});
 
 // The provider of an index/data kind (art and gumps over their pair or UOP
-// container, textures, sounds) of a client, for showing entries side by side.
-// EMulError naming the file when it is missing or unreadable.
+// container, textures; sounds and multis as raw entries) of a client, for
+// showing entries side by side. EMulError naming the file when it is
+// missing or unreadable.
 std::unique_ptr<TIndexedMulProvider> OpenEntries(const TClientFiles &client, TKind kind, bool readOnly);
 
 } // namespace ClientCompare
