@@ -34,9 +34,11 @@ struct ClientCompareTest : ::testing::Test
 // Every kind compared and nothing different, but for the keys listed.
 void expectOnlyDifferencesIn(const TResult &result, const QStringList &keys)
 {
-    for (const TKindDiff &d : result.Kinds)
-        if (!keys.contains(d.Key))
+    for (const TKindDiff &d : result.Kinds) {
+        if (!keys.contains(d.Key)) {
             EXPECT_TRUE(d.IsEmpty()) << d.Key.toStdString() << " differs";
+        }
+    }
 }
 
 TEST_F(ClientCompareTest, IdenticalClientsDifferNowhere)
