@@ -5,6 +5,7 @@
 #include "UMulError.h"
 
 #include <QtEndian>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -383,36 +384,50 @@ void TIndexedMulProvider::Defragment(const TMulProgressEvent &progress)
     const qint64 staging = std::max(dataSize, newSize);
     QByteArray buffer(1 << 20, Qt::Uninitialized);
     try {
-        QByteArray batch;
-        qint64 batchStart = staging;
-        auto flushBatch = [&] {
-            m_data->seek(batchStart, TSeekOrigin::Begin);
-            m_data->writeBuffer(batch.constData(), batch.size());
-            batchStart += batch.size();
-            batch.clear();
-        };
-        std::size_t next = 0;
-        for (int id = 0; id < count; ++id) {
-            if (next < moves.size() && moves[next].id == id) {
-                const TDefragMove &m = moves[next++];
-                if (m.size > buffer.size()) {
-                    flushBatch();
-                    copyWithin(*m_data, m.from, batchStart, m.size, buffer);
-                    batchStart += m.size;
-                } else {
-                    const qsizetype at = batch.size();
-                    batch.resize(at + m.size);
-                    m_data->seek(m.from, TSeekOrigin::Begin);
-                    m_data->readBuffer(batch.data() + at, m.size);
-                    if (batch.size() >= buffer.size())
-                        flushBatch();
+        // Entries usually lie in the file in ID order with small gaps
+        // between them: a run of them is read with one call, gaps included,
+        // packed in memory and written with one call, instead of a read per
+        // entry. A run ends at an entry that lies before the previous one's
+        // end (out of order or shared), after a long gap, or at the buffer's
+        // size; an entry larger than the buffer is copied on its own.
+        constexpr qint64 LongestGapRead = 64 << 10;
+        qint64 stagedEnd = staging;
+        qint64 reported = 0;
+        std::size_t i = 0;
+        while (i < moves.size()) {
+            const TDefragMove &first = moves[i];
+            std::size_t j = i + 1;
+            if (first.size > buffer.size()) {
+                copyWithin(*m_data, first.from, stagedEnd, first.size, buffer);
+                stagedEnd += first.size;
+            } else {
+                const qint64 start = first.from;
+                qint64 end = first.from + first.size;
+                for (; j < moves.size(); ++j) {
+                    const TDefragMove &m = moves[j];
+                    if (m.from < end || m.from - end > LongestGapRead || m.from + m.size - start > buffer.size())
+                        break;
+                    end = m.from + m.size;
                 }
+                m_data->seek(start, TSeekOrigin::Begin);
+                m_data->readBuffer(buffer.data(), end - start);
+                qsizetype packed = 0;
+                for (std::size_t k = i; k < j; ++k) {
+                    // Runs only move down: memmove copes with the overlap.
+                    std::memmove(buffer.data() + packed, buffer.constData() + (moves[k].from - start), size_t(moves[k].size));
+                    packed += moves[k].size;
+                }
+                m_data->seek(stagedEnd, TSeekOrigin::Begin);
+                m_data->writeBuffer(buffer.constData(), packed);
+                stagedEnd += packed;
             }
-            const qint64 pos = qint64(id + 1) * TGenericIndex::RecordSize;
-            if (progress && pos % 1200 == 0)
+            i = j;
+            const qint64 pos = qint64(moves[j - 1].id + 1) * TGenericIndex::RecordSize;
+            if (progress && pos / 1200 != reported / 1200) {
                 progress(static_cast<int>(m_index->size()), static_cast<int>(pos));
+                reported = pos;
+            }
         }
-        flushBatch();
         m_data->flushToDisk();
     } catch (...) {
         try {

@@ -15,16 +15,17 @@ void HashLittle2(const void *key, size_t size, quint32 &c, quint32 &b);
 // with both initial values 0, (b << 32) | c.
 quint64 UopHash(const QByteArray &name);
 
-// One used slot of a block table.
+// One used slot of a block table. The wide fields come first, so that the
+// tens of thousands a container holds take 48 bytes each, not 56.
 struct TUopEntry
 {
-    int Slot = 0;         // position among all slots, in table order (block × capacity + slot)
     qint64 RecordPos = 0; // file position of the 34-byte record
     qint64 Offset = 0;    // of the data header
-    qint32 HeaderLength = 0;
-    qint32 StoredSize = 0; // bytes behind the data header
-    qint32 Size = 0;       // unpacked
     quint64 Hash = 0;
+    int Slot = 0; // position among all slots, in table order (block × capacity + slot)
+    qint32 HeaderLength = 0;
+    qint32 StoredSize = 0;   // bytes behind the data header
+    qint32 Size = 0;         // unpacked
     quint32 HeaderAdler = 0; // Adler-32 of the data header
     qint16 Compression = 0;  // 0 none, 1 zlib; 3 (a newer transform) is refused
 };
@@ -61,6 +62,16 @@ public:
     qint32 FileCount() const { return m_fileCount; }
     // Used slots in table order.
     const std::vector<TUopEntry> &Entries() const { return m_entries; }
+    // Hands the used slots over to a caller that keeps them longer than
+    // this object; Entries() is empty afterwards and Find finds nothing.
+    std::vector<TUopEntry> TakeEntries()
+    {
+        m_byHash.clear();
+        m_byHashBuilt = true;
+        std::vector<TUopEntry> entries;
+        entries.swap(m_entries);
+        return entries;
+    }
     // The chain's block tables in chain order (entry slot / capacity indexes it).
     const std::vector<TUopTable> &Tables() const { return m_tables; }
     // Position in Entries() of the entry with this hash, or -1 (the first in

@@ -9,6 +9,7 @@
 
 #include <QtEndian>
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -158,6 +159,22 @@ void TArt::decodeStatic(QByteArrayView entry, const EntryBytes::TEntryRef &ref, 
             if (offset == 0 && length == 0)
                 break;
             x += offset;
+            // Most runs lie well inside the row and the entry: they are
+            // copied in whole 16-byte blocks, reaching past the run, and the
+            // 16 bytes after the run are cleared again; the next run, placed
+            // further right, writes over what the clearing reaches. Fixed
+            // blocks spare the branches of an exact copy, which runs of
+            // every length mispredict.
+            const qsizetype bytes = 2 * qsizetype(length);
+            if (!hue && x + length + 8 <= width && end - p >= ((bytes + 15) & ~qsizetype(15))) {
+                char *to = reinterpret_cast<char *>(row + x);
+                for (qsizetype i = 0; i < bytes; i += 16)
+                    std::memcpy(to + i, p + i, 16);
+                std::memset(to + bytes, 0, 16);
+                p += bytes;
+                x += length;
+                continue;
+            }
             const qsizetype available = std::min<qsizetype>(length, (end - p) / 2);
             const qint64 visible = std::clamp<qint64>(width - x, 0, available);
             if (hue) {

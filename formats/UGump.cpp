@@ -8,6 +8,7 @@
 
 #include <QtEndian>
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -40,12 +41,24 @@ TGump::TGump(TStream &data, const TGenericIndex &index)
     const int height = qint16(quint32(index.Extra) & 0xFFFF);
     if (width < 0 || height < 0)
         throw EMulError(QStringLiteral("%1: the index gives the invalid size %2 x %3").arg(ref.text()).arg(width).arg(height));
-    Graphic = GraphicHelper::NewGraphic(width, height, 0, ref);
+    // Every pixel is written once: by its run, or cleared where the row's
+    // runs end early, so the picture is not cleared beforehand.
+    Graphic = GraphicHelper::NewGraphicUnfilled(width, height, ref);
     if (width == 0 || height == 0)
         return;
     EntryBytes::TScratch scratch;
     decode(EntryBytes::View(data, index, ref, scratch.bytes()), ref);
 }
+
+namespace {
+
+// Eight pixels of one colour in two words, stored as one block.
+struct TEightPixels
+{
+    quint64 half[2];
+};
+
+} // namespace
 
 void TGump::decode(QByteArrayView entry, const EntryBytes::TEntryRef &ref)
 {
@@ -60,6 +73,8 @@ void TGump::decode(QByteArrayView entry, const EntryBytes::TEntryRef &ref)
                             .arg(4 * qsizetype(height))
                             .arg(size));
 
+    uchar *const bits = Graphic.bits();
+    const qsizetype bytesPerLine = Graphic.bytesPerLine();
     for (int y = 0; y < height; ++y) {
         qsizetype pos = 4 * qsizetype(qFromLittleEndian<quint32>(data + 4 * y));
         if (pos > size)
@@ -68,18 +83,35 @@ void TGump::decode(QByteArrayView entry, const EntryBytes::TEntryRef &ref)
                                 .arg(y)
                                 .arg(pos)
                                 .arg(size));
-        auto *row = GraphicHelper::Row(Graphic, y);
+        auto *const row = reinterpret_cast<quint16 *>(bits + y * bytesPerLine);
         // Every run consumes four bytes, so zero counts cannot loop forever;
         // data ending early leaves the rest of the row black.
         int x = 0;
-        while (x < width && pos + 4 <= size) {
-            const quint16 color = qFromLittleEndian<quint16>(data + pos);
-            const int count = qFromLittleEndian<quint16>(data + pos + 2);
-            pos += 4;
+        const char *p = data + pos;
+        const char *const last = data + size - 4;
+        while (p <= last) {
+            const quint16 color = qFromLittleEndian<quint16>(p);
+            const int count = qFromLittleEndian<quint16>(p + 2);
+            p += 4;
+            // Most runs are short: where the row has room, sixteen pixels
+            // are stored whatever the count, the next run or the clearing
+            // below overwriting the excess. Two fixed stores cost far less
+            // than a fill of the exact count, and x then only adds up.
+            if (count <= 16 && width - x >= 16) {
+                const quint64 four = quint64(color) * 0x0001000100010001ULL;
+                const TEightPixels eight{{four, four}};
+                std::memcpy(row + x, &eight, sizeof eight);
+                std::memcpy(row + x + 8, &eight, sizeof eight);
+                x += count;
+                continue;
+            }
             const int n = std::min(count, width - x);
             std::fill(row + x, row + x + n, color);
             x += n;
+            if (x == width)
+                break;
         }
+        std::fill(row + x, row + width, quint16(0));
     }
 }
 

@@ -286,7 +286,8 @@ TUopIndexStore::TUopIndexStore(const QString &path, TUopKind kind, bool readOnly
         m_slotUsed[size_t(e.Slot)] = true;
 
     // Each entry to its number, in table order.
-    const std::vector<TUopEntry> &entries = uop.Entries();
+    m_entries = uop.TakeEntries();
+    const std::vector<TUopEntry> &entries = m_entries;
     const TEntryNumbers &numbers = entryNumbers(kind, m_limit);
     std::vector<std::pair<int, int>> order; // number, position in entries
     order.reserve(entries.size());
@@ -315,21 +316,21 @@ TUopIndexStore::TUopIndexStore(const QString &path, TUopKind kind, bool readOnly
             continue;
         m_items.resize(size_t(n));
         TItem &item = m_items.emplace_back();
-        item.Present = true;
-        item.Entry = entries[size_t(at)];
-        item.Size = item.Entry.Size;
+        item.At = at;
+        const TUopEntry &entry = entries[size_t(at)];
+        item.Size = entry.Size;
         if (kind == TUopKind::Gump) {
-            if (item.Entry.Size < GumpPrefix)
+            if (entry.Size < GumpPrefix)
                 throw EMulError(
-                    QStringLiteral("%1: %2 holds %3 bytes, fewer than a gump's width and height").arg(path, label(n)).arg(item.Entry.Size));
+                    QStringLiteral("%1: %2 holds %3 bytes, fewer than a gump's width and height").arg(path, label(n)).arg(entry.Size));
             item.Size -= GumpPrefix;
             // One unreadable entry must not close the whole file: its size
             // stays a placeholder of 1 x 1, so that reading the gump goes to
             // its bytes and the error names the entry there.
             item.Extra = qint32(0x00010001);
-            if (item.Entry.Compression == 0 || item.Entry.Compression == 1) {
+            if (entry.Compression == 0 || entry.Compression == 1) {
                 try {
-                    const QByteArray head = item.Entry.Compression == 0 ? readStored(n, GumpPrefix) : unpack(n).left(GumpPrefix);
+                    const QByteArray head = entry.Compression == 0 ? readStored(n, GumpPrefix) : unpack(n).left(GumpPrefix);
                     const quint32 width = qFromLittleEndian<quint32>(head.constData());
                     const quint32 height = qFromLittleEndian<quint32>(head.constData() + 4);
                     item.Extra = qint32((width << 16) | (height & 0xFFFF));
@@ -405,7 +406,7 @@ QByteArray TUopIndexStore::indexRecords(const std::vector<int> &used) const
 
 QByteArray TUopIndexStore::readStored(int id, qint64 count)
 {
-    const TUopEntry &entry = m_items[size_t(id)].Entry;
+    const TUopEntry &entry = entryOf(id);
     const qint64 fileSize = m_file->size();
     const qint64 at = entry.Offset + entry.HeaderLength;
     if (at < 0 || count < 0 || at + count > fileSize)
@@ -416,7 +417,7 @@ QByteArray TUopIndexStore::readStored(int id, qint64 count)
 
 QByteArray TUopIndexStore::unpack(int id)
 {
-    const TUopEntry &entry = m_items[size_t(id)].Entry;
+    const TUopEntry &entry = entryOf(id);
     const QString what = label(id);
     const QByteArray stored = readStored(id, entry.StoredSize);
     if (entry.Compression == 0)
@@ -465,12 +466,12 @@ void TUopIndexStore::setCount(int tableIndex, qint32 used, qint32 fileCountDelta
 void TUopIndexStore::remove(int id)
 {
     TItem &item = m_items[size_t(id)];
-    if (!item.Present)
+    if (!item.present())
         return;
-    const int slot = item.Entry.Slot;
+    const int slot = entryOf(id).Slot;
     const int table = slot / m_capacity;
     // The record goes first: once it is zero the entry is gone, whatever the counts say.
-    writeAt(item.Entry.RecordPos, QByteArray(TUopFile::RecordSize, '\0'));
+    writeAt(entryOf(id).RecordPos, QByteArray(TUopFile::RecordSize, '\0'));
     m_slotUsed[size_t(slot)] = false;
     m_byLookup.erase(item.Lookup);
     item = TItem();
@@ -484,7 +485,7 @@ void TUopIndexStore::commit(int id, qint32 lookup, qint32 size, qint32 extra)
     // A store past the index end writes the unused records in between and
     // its own in one write: those change nothing and must leave the
     // collected bytes to the record they belong to.
-    if (lookup == -1 && !m_readOnly && id >= 0 && id < m_limit && (id >= int(m_items.size()) || !m_items[size_t(id)].Present))
+    if (lookup == -1 && !m_readOnly && id >= 0 && id < m_limit && (id >= int(m_items.size()) || !m_items[size_t(id)].present()))
         return;
     // Whatever happens, the collected bytes belong to this record only.
     QByteArray pending;
@@ -509,7 +510,7 @@ void TUopIndexStore::commit(int id, qint32 lookup, qint32 size, qint32 extra)
     QByteArray bytes;
     if (!pending.isEmpty() && pendingStart == lookup && pending.size() == size)
         bytes = pending;
-    else if (pending.isEmpty() && item.Present && lookup == item.Lookup && size <= item.Size)
+    else if (pending.isEmpty() && item.present() && lookup == item.Lookup && size <= item.Size)
         bytes = payload(id).left(size);
     else if (pending.isEmpty() && size == 0)
         bytes.clear();
@@ -520,7 +521,7 @@ void TUopIndexStore::commit(int id, qint32 lookup, qint32 size, qint32 extra)
     QByteArray unpacked = bytes;
     if (m_kind == TUopKind::Gump)
         unpacked.prepend(le32(quint32(extra) >> 16) + le32(quint32(extra) & 0xFFFF));
-    const qint16 compression = item.Present ? item.Entry.Compression : 0;
+    const qint16 compression = item.present() ? entryOf(id).Compression : 0;
     QByteArray stored;
     if (compression == 0) {
         stored = unpacked;
@@ -538,10 +539,10 @@ void TUopIndexStore::commit(int id, qint32 lookup, qint32 size, qint32 extra)
     }
     const QByteArray header = le16(3) + le16(8) + le64(quint64(timeStampNow()));
 
-    TUopEntry e = item.Present ? item.Entry : TUopEntry();
-    const bool inPlace = item.Present && e.HeaderLength == TUopFile::DataHeaderSize && stored.size() <= e.StoredSize;
+    TUopEntry e = item.present() ? entryOf(id) : TUopEntry();
+    const bool inPlace = item.present() && e.HeaderLength == TUopFile::DataHeaderSize && stored.size() <= e.StoredSize;
     int freeSlot = -1;
-    if (!item.Present) {
+    if (!item.present()) {
         const auto it = std::find(m_slotUsed.begin(), m_slotUsed.end(), false);
         if (it != m_slotUsed.end())
             freeSlot = int(it - m_slotUsed.begin());
@@ -587,7 +588,7 @@ void TUopIndexStore::commit(int id, qint32 lookup, qint32 size, qint32 extra)
         e.Compression = compression;
         const QByteArray record = le64(quint64(e.Offset)) + le32(quint32(e.HeaderLength)) + le32(quint32(e.StoredSize)) +
                                   le32(quint32(e.Size)) + le64(e.Hash) + le32(e.HeaderAdler) + le16(quint16(e.Compression));
-        if (item.Present) {
+        if (item.present()) {
             write(e.RecordPos, record);
         } else if (freeSlot >= 0) {
             e.Slot = freeSlot;
@@ -638,10 +639,13 @@ void TUopIndexStore::commit(int id, qint32 lookup, qint32 size, qint32 extra)
         throw;
     }
 
-    if (item.Present)
+    if (item.present()) {
         m_byLookup.erase(item.Lookup);
-    item.Present = true;
-    item.Entry = e;
+        m_entries[size_t(item.At)] = e;
+    } else {
+        m_entries.push_back(e);
+        item.At = qint32(m_entries.size() - 1);
+    }
     item.Lookup = lookup;
     item.Size = size;
     item.Extra = m_kind == TUopKind::Gump ? extra : 0;
@@ -768,17 +772,17 @@ void TUopIndexStore::Defragment(const TMulProgressEvent &progress)
         throw lost(QStringLiteral("has %1 block tables instead of %2").arg(tables.size()).arg(m_tables.size()));
     std::vector<TUopEntry> moved(m_items.size());
     for (size_t id = 0; id < m_items.size(); ++id) {
-        const TItem &item = m_items[id];
-        if (!item.Present)
+        if (!m_items[id].present())
             continue;
-        const TUopEntry *e = bySlot[size_t(item.Entry.Slot)];
-        if (!e || e->Hash != item.Entry.Hash)
+        const TUopEntry &entry = entryOf(int(id));
+        const TUopEntry *e = bySlot[size_t(entry.Slot)];
+        if (!e || e->Hash != entry.Hash)
             throw lost(QStringLiteral("lost %1").arg(label(int(id))));
         moved[id] = *e;
     }
     for (size_t id = 0; id < m_items.size(); ++id)
-        if (m_items[id].Present)
-            m_items[id].Entry = moved[id];
+        if (m_items[id].present())
+            m_entries[size_t(m_items[id].At)] = moved[id];
     m_tables = std::move(tables);
     m_tableUsed = std::move(used);
     m_file = std::move(file);

@@ -75,14 +75,18 @@ private:
     friend class TUopIndexView;
     friend class TUopDataView;
 
+    // One per number. It points at its entry in m_entries rather than
+    // holding a copy: a store opens with a hundred thousand items, most of
+    // them unused, and filling them is most of what opening costs.
     struct TItem
     {
-        bool Present = false;
-        TUopEntry Entry;
         qint64 Lookup = -1; // in the data view
+        qint32 At = -1;     // in m_entries; -1 when the number has no entry
         qint32 Size = 0;
         qint32 Extra = 0;
+        bool present() const { return At >= 0; }
     };
+    const TUopEntry &entryOf(int id) const { return m_entries[size_t(m_items[size_t(id)].At)]; }
 
     // The index view's records: every number unused but those in `used`.
     QByteArray indexRecords(const std::vector<int> &used) const;
@@ -106,6 +110,9 @@ private:
     std::vector<qint64> m_tables;
     std::vector<qint32> m_tableUsed;
     std::vector<bool> m_slotUsed;
+    // The container's entries as read, and those stored since; an entry
+    // removed stays here unreferenced until the store is opened again.
+    std::vector<TUopEntry> m_entries;
     std::vector<TItem> m_items;
     TUopLookupIndex m_byLookup; // entries with bytes, by data view position
     qint64 m_viewEnd = 0;

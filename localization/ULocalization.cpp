@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QStringDecoder>
 #include <QtEndian>
+#include <cstring>
 
 namespace {
 
@@ -33,13 +34,69 @@ QString negativeLength(const QString &name, const QString &entry, qint64 offset,
         .arg(QString::number(quint16(length), 16).toUpper());
 }
 
+// Decodes well-formed UTF-8 into `text` and returns true; returns false,
+// leaving `text` unspecified, on anything it does not vouch for: ill-formed
+// sequences and the noncharacters. Texts are short and mix scripts word by
+// word, so it decodes a character at a time and skips ahead over plain
+// ASCII eight bytes at once.
+bool decodeWellFormedUtf8(QByteArrayView bytes, QString &text)
+{
+    text = QString(bytes.size(), Qt::Uninitialized);
+    auto *out = reinterpret_cast<char16_t *>(text.data());
+    const auto *in = reinterpret_cast<const uchar *>(bytes.data());
+    const uchar *const end = in + bytes.size();
+    const auto continuation = [](uchar c) { return (c & 0xC0) == 0x80; };
+    while (in < end) {
+        const uchar c = *in;
+        if (c < 0x80) {
+            *out++ = c;
+            ++in;
+        } else if (c >= 0xC2 && c < 0xE0) {
+            if (end - in < 2 || !continuation(in[1]))
+                return false;
+            *out++ = char16_t((c & 0x1F) << 6 | (in[1] & 0x3F));
+            in += 2;
+        } else if (c >= 0xE0 && c < 0xF0) {
+            if (end - in < 3 || !continuation(in[1]) || !continuation(in[2]))
+                return false;
+            const char32_t u = char32_t(c & 0x0F) << 12 | char32_t(in[1] & 0x3F) << 6 | (in[2] & 0x3F);
+            // Overlong forms, surrogates and the noncharacters go to the decoder.
+            if (u < 0x800 || (u >= 0xD800 && u < 0xE000) || (u >= 0xFDD0 && u < 0xFDF0) || u >= 0xFFFE)
+                return false;
+            *out++ = char16_t(u);
+            in += 3;
+        } else if (c >= 0xF0 && c < 0xF5) {
+            if (end - in < 4 || !continuation(in[1]) || !continuation(in[2]) || !continuation(in[3]))
+                return false;
+            const char32_t u = char32_t(c & 0x07) << 18 | char32_t(in[1] & 0x3F) << 12 | char32_t(in[2] & 0x3F) << 6 | (in[3] & 0x3F);
+            if (u < 0x10000 || u > 0x10FFFF || (u & 0xFFFE) == 0xFFFE)
+                return false;
+            *out++ = QChar::highSurrogate(u);
+            *out++ = QChar::lowSurrogate(u);
+            in += 4;
+        } else {
+            return false;
+        }
+    }
+    text.truncate(out - reinterpret_cast<char16_t *>(text.data()));
+    return true;
+}
+
 // QString::fromUtf8 drops a leading byte order mark, which would change the
 // text's bytes on saving; the decoder is told to keep it as U+FEFF. Stateless
 // makes a sequence cut off at the end an error instead of a silent loss.
 QString decodeUtf8(QByteArrayView bytes, bool *valid)
 {
+    // Reading a file decodes tens of thousands of texts: well-formed ones
+    // (nearly all) skip the decoder object, which costs several times more.
+    QString text;
+    if (decodeWellFormedUtf8(bytes, text)) {
+        if (valid)
+            *valid = true;
+        return text;
+    }
     QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
-    QString text = decoder.decode(bytes);
+    text = decoder.decode(bytes);
     if (valid)
         *valid = !decoder.hasError();
     return text;
@@ -109,6 +166,12 @@ TLocalizationFile decodeLocalization(const QByteArray &bytes, const QString &nam
 
     TLocalizationFile file;
     const char *data = bytes.constData();
+    // Hopping over the length fields first sizes the list once instead of
+    // moving every entry each time it grows.
+    qsizetype count = 0;
+    for (qsizetype at = FileHeaderSize; size - at >= TLocalizationEntry::HeaderSize; ++count)
+        at += TLocalizationEntry::HeaderSize + quint16(qFromLittleEndian<qint16>(data + at + 5));
+    file.entries.reserve(count);
     qsizetype pos = FileHeaderSize;
     int ordinal = 0;
     while (pos < size) {

@@ -99,10 +99,14 @@ struct FragmentedPair
             usedBytes += size;
         }
     }
+    // On disk before the timing starts, as a user's files are: otherwise
+    // the first flush of the timed work also writes out this copy.
     void reset()
     {
         writeFile(idx, index);
         writeFile(data, bytes);
+        for (const QString &path : {idx, data})
+            TFileStream(path, TFileStream::Mode::ReadOnlyShared).flushToDisk();
     }
 };
 
@@ -149,5 +153,23 @@ void BM_CopyUsedBytes60MB(benchmark::State &state)
     state.SetBytesProcessed(state.iterations() * pair.usedBytes);
 }
 BENCHMARK(BM_CopyUsedBytes60MB)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The crash-safe baseline: the same copy, then on disk before it counts as
+// done, as every copy a defragmentation makes must be.
+void BM_CopyUsedBytesSynced60MB(benchmark::State &state)
+{
+    FragmentedPair pair;
+    for (auto _ : state) {
+        state.PauseTiming();
+        pair.reset();
+        state.ResumeTiming();
+        TFileStream src(pair.data, TFileStream::Mode::ReadOnlyShared);
+        TFileStream dst(pair.dir.filePath(QStringLiteral("copy.mul")), TFileStream::Mode::CreateNew);
+        dst.copyFrom(src, pair.usedBytes);
+        dst.flushToDisk();
+    }
+    state.SetBytesProcessed(state.iterations() * pair.usedBytes);
+}
+BENCHMARK(BM_CopyUsedBytesSynced60MB)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace

@@ -5,8 +5,11 @@
 #include "UStream.h"
 
 #include <QTemporaryDir>
+#include <QtEndian>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <memory>
+#include <random>
 
 using namespace FormatFixtures;
 using namespace TestFiles;
@@ -175,4 +178,49 @@ TEST(Gump, WriteEncodesThePictureAsItIsNow)
     TMemoryStream second;
     gump.Write(second);
     EXPECT_EQ(second.bytes(), gumpEntry({{{A, 1}, {B, 1}}}));
+}
+
+// Decoding stores short runs in fixed blocks that reach past the run; what
+// they reach over must end up as the next runs or the black of a row cut
+// short, on any width. Compared with a pixel-by-pixel reading of the runs.
+TEST(Gump, ShortRunsDecodeExactlyOnEveryWidth)
+{
+    const auto reference = [](const QByteArray &entry, int width, int height) {
+        QImage img(width, height, QImage::Format_RGB555);
+        img.fill(0);
+        for (int y = 0; y < height; ++y) {
+            qsizetype pos = 4 * qsizetype(qFromLittleEndian<quint32>(entry.constData() + 4 * y));
+            auto *row = reinterpret_cast<quint16 *>(img.scanLine(y));
+            for (int x = 0; x < width && pos + 4 <= entry.size(); pos += 4) {
+                const quint16 color = qFromLittleEndian<quint16>(entry.constData() + pos);
+                const int count = qFromLittleEndian<quint16>(entry.constData() + pos + 2);
+                for (int i = 0; i < count && x < width; ++i)
+                    row[x++] = color;
+            }
+        }
+        return img;
+    };
+    std::mt19937 rng(11);
+    for (const int width : {1, 7, 15, 16, 17, 31, 33, 64, 100}) {
+        SCOPED_TRACE(width);
+        const int height = 6;
+        QList<QList<QPair<quint16, quint16>>> rows;
+        for (int y = 0; y < height; ++y) {
+            QList<QPair<quint16, quint16>> runs;
+            // The last row stops short of the width: its tail stays black.
+            const int pixels = y == height - 1 ? width / 2 : width;
+            for (int x = 0; x < pixels;) {
+                const int kind = int(rng() % 8);
+                int count = kind == 0 ? 0 : kind < 6 ? 1 + int(rng() % 16) : 17 + int(rng() % 40);
+                if (y == height - 1)
+                    count = std::min(count, pixels - x);
+                runs.append({quint16(1 + rng() % 0xFFFE), quint16(count)});
+                x += count;
+            }
+            rows.append(runs);
+        }
+        const QByteArray entry = gumpEntry(rows);
+        auto gump = decode(entry, width, height);
+        EXPECT_EQ(gump->Graphic, reference(entry, width, height));
+    }
 }

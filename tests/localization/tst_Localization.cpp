@@ -5,6 +5,7 @@
 #include "UStream.h"
 
 #include <QDir>
+#include <QStringDecoder>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <utility>
@@ -237,5 +238,38 @@ TEST(LocalizationFile, InvalidUtf8IsReportedAndKeptUnlessEdited)
 
         decoded.entries[0].Text = QStringLiteral("AB");
         EXPECT_EQ(encodeLocalization(decoded.entries, QStringLiteral("x")), Header + entryBytes(5, 0, "AB"));
+    }
+}
+
+// Texts take a quick path when they are well-formed; whichever path a text
+// takes, it must read exactly as the strict decoder reads it, and be judged
+// valid exactly when that decoder finds no error.
+TEST(LocalizationFile, EveryTextReadsAsTheStrictDecoderReadsIt)
+{
+    const std::pair<const char *, QByteArray> cases[] = {
+        {"ascii longer than a word", QByteArray("The quick brown fox jumps over the lazy dog ~1_NAME~")},
+        {"two, three and four byte forms mixed", QByteArray::fromHex("41C3BC42D0B4E6ADA6F09F9089E4B8AD43")},
+        {"smallest and largest of each form", QByteArray::fromHex("C280DFBFE0A080EFBFBDEE8080F0908080F48FBFBF")},
+        {"byte order mark inside", QByteArray::fromHex("41EFBBBF42")},
+        {"overlong two byte", QByteArray::fromHex("C080")},
+        {"overlong three byte", QByteArray::fromHex("E08080")},
+        {"overlong four byte", QByteArray::fromHex("F08F8080")},
+        {"past U+10FFFF", QByteArray::fromHex("F4908080")},
+        {"lead byte F5", QByteArray::fromHex("F5808080")},
+        {"lone continuation byte", QByteArray::fromHex("4180")},
+        {"three byte form cut short", QByteArray::fromHex("E4B841")},
+        {"four byte form cut off at the end", QByteArray::fromHex("41F09F90")},
+        {"noncharacters", QByteArray::fromHex("EFB790EFBFBEF09FBFBFF48FBFBE")},
+        {"encoded surrogate pair", QByteArray::fromHex("EDA0BDEDB289")},
+    };
+    for (const auto &[name, text] : cases) {
+        SCOPED_TRACE(name);
+        QStringDecoder strict(QStringConverter::Utf8, QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+        const QString expected = strict.decode(text);
+        const TLocalizationFile decoded = decodeLocalization(Header + entryBytes(9, 0, text), QStringLiteral("x"));
+        ASSERT_EQ(decoded.entries.size(), 1);
+        EXPECT_EQ(decoded.entries[0].Text, expected);
+        EXPECT_EQ(decoded.entries[0].hasUndecodableText(), strict.hasError());
+        EXPECT_EQ(decoded.entries[0].textBytes(), text);
     }
 }
