@@ -243,5 +243,9 @@ qint64 TFileStream::size()
 
 void TFileStream::flushToDisk()
 {
-    ::fsync(m_file->handle());
+    // A flush is the commit point of every crash-safe writer: when the disk
+    // refuses it, the write must not be reported as done. File systems that
+    // cannot sync at all are no reason to fail.
+    if (::fsync(m_file->handle()) != 0 && errno != EINVAL && errno != EROFS && errno != ENOTSUP)
+        throw EMulError(QStringLiteral("%1: cannot flush the file to disk: %2").arg(m_path, QString::fromLocal8Bit(strerror(errno))));
 }
