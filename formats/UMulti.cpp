@@ -235,6 +235,14 @@ void TMultiProvider::SetData(int id, TGenericIndex &entry, TMulBlock *block)
     TIndexedMulProvider::SetData(id, entry, block);
 }
 
+bool TMultiProvider::Exists(int id)
+{
+    if (id < 0 || id >= IndexCount())
+        return false;
+    const TGenericIndex entry = ReadIndexEntry(id);
+    return entry.Lookup != -1 && entry.Size > 0;
+}
+
 TMulti *TMultiProvider::GetMulti(int id)
 {
     return static_cast<TMulti *>(GetBlock(id));
