@@ -16,11 +16,13 @@
 #include "UTileImages.h"
 
 #include <QDir>
+#include <QFile>
 #include <QPainter>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <memory>
+#include <stdexcept>
 #include <vector>
 
 using BenchTiming::secondsOf;
@@ -137,6 +139,11 @@ void openList(benchmark::State &state)
     QTemporaryDir dir;
     const QString dataPath = dir.filePath(QStringLiteral("multi.mul"));
     const QString indexPath = dir.filePath(QStringLiteral("multi.idx"));
+    for (const QString &path : {dataPath, indexPath}) {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly))
+            throw std::runtime_error("cannot create " + path.toStdString());
+    }
     {
         TMultiProvider p(dataPath, false, indexPath, 16, 16);
         TMulti multi(16);

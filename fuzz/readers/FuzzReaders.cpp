@@ -498,18 +498,8 @@ QList<QByteArray> soundSeeds()
 // ---- multis: an index and a data file read with a record size chosen by
 // the input's length where the entries cannot tell it; every entry read,
 // ordered for drawing, round-tripped through CSV and text, one stored
-// again; then the third part read as CSV and as text.
-
-class TFuzzTiles : public TLandscapeTiles
-{
-public:
-    void StaticTileInfo(int tileId, quint32 &flags, int &height) override
-    {
-        flags = quint32(tileId) & 1;
-        height = tileId % 3;
-    }
-    quint16 RadarColor(int) override { return 0; }
-};
+// again; then the third part read as CSV (when it starts with the header's
+// first column) or as text.
 
 void runMulti(const QByteArray &input)
 {
@@ -544,11 +534,10 @@ void runMulti(const QByteArray &input)
                 throw EMulError(QStringLiteral("a stored multi read back differently"));
         }
     }
-    try {
+    if (parts[2].startsWith("tile"))
         ReadMultiCsv(parts[2], QStringLiteral("fuzz.csv"));
-    } catch (const EMulError &) {
-    }
-    ReadMultiText(parts[2], QStringLiteral("fuzz.txt"));
+    else
+        ReadMultiText(parts[2], QStringLiteral("fuzz.txt"));
 }
 
 QList<QByteArray> multiSeeds()
