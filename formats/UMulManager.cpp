@@ -5,6 +5,7 @@
 #include "UArtProvider.h"
 #include "UGumpProvider.h"
 #include "UHueProvider.h"
+#include "UMulti.h"
 #include "URadarProvider.h"
 #include "USound.h"
 #include "UTexmapProvider.h"
@@ -35,6 +36,7 @@ TMulManager::~TMulManager()
     SetRadarProvider(nullptr);
     SetAnimDataProvider(nullptr);
     SetSoundProvider(nullptr);
+    SetMultiProvider(nullptr);
 }
 
 void TMulManager::SetArtProvider(TArtProvider *provider)
@@ -68,4 +70,8 @@ void TMulManager::SetAnimDataProvider(TAnimDataProvider *provider)
 void TMulManager::SetSoundProvider(TSoundProvider *provider)
 {
     replace(m_sound, provider);
+}
+void TMulManager::SetMultiProvider(TMultiProvider *provider)
+{
+    replace(m_multi, provider);
 }

@@ -12,6 +12,7 @@ class THueProvider;
 class TRadarProvider;
 class TAnimDataProvider;
 class TSoundProvider;
+class TMultiProvider;
 
 // Holds at most one provider of each kind and owns it. Setting a property
 // frees the provider held before (setting the one already held does
@@ -35,8 +36,10 @@ public:
     // windows that need them show in their place.
     TAnimDataProvider *AnimDataProvider() const { return m_animData.get(); }
     TSoundProvider *SoundProvider() const { return m_sound.get(); }
+    TMultiProvider *MultiProvider() const { return m_multi.get(); }
     QString AnimDataProblem;
     QString SoundProblem;
+    QString MultiProblem;
 
     void SetArtProvider(TArtProvider *provider);
     void SetGumpProvider(TGumpProvider *provider);
@@ -46,6 +49,7 @@ public:
     void SetRadarProvider(TRadarProvider *provider);
     void SetAnimDataProvider(TAnimDataProvider *provider);
     void SetSoundProvider(TSoundProvider *provider);
+    void SetMultiProvider(TMultiProvider *provider);
 
 private:
     std::unique_ptr<TArtProvider> m_art;
@@ -56,6 +60,7 @@ private:
     std::unique_ptr<TRadarProvider> m_radar;
     std::unique_ptr<TAnimDataProvider> m_animData;
     std::unique_ptr<TSoundProvider> m_sound;
+    std::unique_ptr<TMultiProvider> m_multi;
 };
 
 // The one manager of the running program; nullptr before the first loading

@@ -207,13 +207,18 @@ void TLandscape::UpdateStaticPriority(TStaticItem *item, int solver)
     // to 0x10000 in a newer client) and answer 0 and 0 past them.
     if (Tiles)
         Tiles->StaticTileInfo(item->TileID(), flags, height);
+    SetStaticDrawKeys(item, item->Z(), flags, height, solver);
+}
+
+void SetStaticDrawKeys(TWorldItem *item, int z, quint32 flags, int height, int solver)
+{
     qint8 bonus = 0;
     if (!(flags & BackgroundFlag))
         ++bonus;
     if (height != 0)
         ++bonus;
     item->PriorityBonus = bonus;
-    item->Priority = item->Z() + bonus;
+    item->Priority = z + bonus;
     item->PrioritySolver = solver;
 }
 

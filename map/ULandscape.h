@@ -49,6 +49,9 @@ struct TStaticRecord
 
 // Order of a draw list: > 0 when a is drawn before b.
 int CompareWorldItems(const TWorldItem *a, const TWorldItem *b);
+// Sets a static's draw-order keys from its z, its tile data's flags (low 32
+// bits) and height and its place in its cell's list (solver).
+void SetStaticDrawKeys(TWorldItem *item, int z, quint32 flags, int height, int solver);
 
 // One facet's map, statics index and statics files as blocks. Blocks are
 // loaded on demand and kept in a 256-entry cache while clean and
