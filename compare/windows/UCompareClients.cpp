@@ -380,6 +380,11 @@ void TfrmCompareClients::compareEnded(const TCompareOutcome &outcome, const QStr
     pbCompare->setRange(0, 1);
     pbCompare->setValue(0);
     if (!error.isEmpty()) {
+        // What is shown would belong to another folder than the one named.
+        m_outcome = TCompareOutcome();
+        m_comparedB.clear();
+        m_readerB.reset();
+        showOutcome();
         lblStatus->setText(QStringLiteral("The comparison failed: %1").arg(error));
         Windowing::ShowError(this, error);
     } else if (outcome.Cancelled) {
@@ -396,8 +401,11 @@ void TfrmCompareClients::compareEnded(const TCompareOutcome &outcome, const QStr
                                         : QStringLiteral("%1 differences in %2 kinds.").arg(differences).arg(m_outcome.Kinds.size());
         if (!m_outcome.Remark.isEmpty())
             text = m_outcome.Remark + QLatin1Char(' ') + text;
+        if (!m_afterCopy.isEmpty())
+            text = m_afterCopy + QLatin1Char(' ') + text;
         lblStatus->setText(text);
     }
+    m_afterCopy.clear();
     updateButtons();
     emit compareFinished();
 }
@@ -513,8 +521,9 @@ void TfrmCompareClients::kindSelected()
     } else {
         pnlSides->ShowMessage(QStringLiteral("Select an entry to see both sides."));
     }
+    // The first entry is shown, not selected: a copy takes only what the user picked.
     if (m_model->ShownCount() > 0)
-        lvEntries->setCurrentIndex(m_model->index(0, 0));
+        lvEntries->selectionModel()->setCurrentIndex(m_model->index(0, 0), QItemSelectionModel::NoUpdate);
     updateSelectionText();
 }
 
@@ -538,7 +547,7 @@ void TfrmCompareClients::ApplyFilter()
                        int(std::clamp<qint64>(to < 0 ? 0x7FFFFFFF : to, 0, 0x7FFFFFFF)));
     const int row = current >= 0 ? m_model->ShownRowOf(current) : -1;
     if (row >= 0)
-        lvEntries->setCurrentIndex(m_model->index(row, 0));
+        lvEntries->selectionModel()->setCurrentIndex(m_model->index(row, 0), QItemSelectionModel::NoUpdate);
     updateSelectionText();
 }
 
@@ -769,7 +778,8 @@ bool TfrmCompareClients::copy(bool toThisClient)
     for (int i = 0; i < twKinds->topLevelItemCount(); ++i)
         if (twKinds->topLevelItem(i)->data(ColKind, Qt::CheckStateRole).isValid())
             twKinds->topLevelItem(i)->setCheckState(ColKind, Qt::Unchecked);
-    lblStatus->setText(QStringLiteral("%1 entries copied; comparing again ...").arg(copied));
+    m_afterCopy = QStringLiteral("%1 %2 copied.").arg(copied).arg(copied == 1 ? QStringLiteral("entry") : QStringLiteral("entries"));
+    lblStatus->setText(m_afterCopy + QStringLiteral(" Comparing again ..."));
     Compare();
     return true;
 }

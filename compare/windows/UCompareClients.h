@@ -138,4 +138,5 @@ private:
     QThread *m_thread = nullptr;
     std::shared_ptr<std::atomic_bool> m_cancel;
     bool m_copying = false;
+    QString m_afterCopy; // said with the comparison that follows a copy
 };

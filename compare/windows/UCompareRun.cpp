@@ -35,7 +35,11 @@ std::pair<int, int> facetBlocks(const QString &mapPath, int highestBlock)
         const QList<QSize> sizes = FacetSizesFor(info.size(), 196, info.fileName());
         if (!sizes.isEmpty())
             return {sizes.first().width() / 8, sizes.first().height() / 8};
+        // Demo and test clients have square facets of their own size.
         const qint64 blocks = info.size() / 196;
+        const int side = int(std::lround(std::sqrt(double(blocks))));
+        if (blocks > 0 && qint64(side) * side == blocks)
+            return {side, side};
         for (int height : {512, 256, 200, 181})
             if (blocks > 0 && blocks % height == 0)
                 return {int(blocks / height), height};
