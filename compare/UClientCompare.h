@@ -149,7 +149,16 @@ struct TCopyResult
 // transaction, and when anything fails every target file is put back as it
 // was before EMulError (naming the file and the entry) is passed on.
 // Cancelling before the writes start changes nothing.
-TCopyResult CopyEntries(const QString &fromDir, const QString &toDir, const QList<TCopyItem> &items, const TProgress &progress = {});
+//
+// `targets` may hand out providers already open on the target client (the
+// editor's own) for the index/data kinds; they are stored through, so they
+// read the copied entries at once. Where it gives none (or is unset) the
+// files are opened for the copy. Tile data, hues, animation data and maps
+// are written into their files in place; a provider holding them in memory
+// must be reloaded afterwards.
+using TTargetProviders = std::function<TIndexedMulProvider *(TKind kind)>;
+TCopyResult CopyEntries(const QString &fromDir, const QString &toDir, const QList<TCopyItem> &items, const TProgress &progress = {},
+                        const TTargetProviders &targets = {});
 
 // The provider of an index/data kind (art and gumps over their pair or UOP
 // container, textures, sounds) of a client, for showing entries side by side.
