@@ -742,11 +742,14 @@ bool TfrmCompareClients::copy(bool toThisClient)
     QString error;
     int copied = 0;
     try {
-        copied = CompareRun::Copy(from, to, selection, [&](qint64 done, qint64 total) {
-            progress.pbProgress->setValue(total > 0 ? int(std::min<qint64>(done * 1000 / total, 1000)) : 0);
-            QApplication::processEvents();
-            return !cancelled;
-        });
+        copied = CompareRun::Copy(
+            from, to, selection,
+            [&](qint64 done, qint64 total) {
+                progress.pbProgress->setValue(total > 0 ? int(std::min<qint64>(done * 1000 / total, 1000)) : 0);
+                QApplication::processEvents();
+                return !cancelled;
+            },
+            toThisClient);
     } catch (const EMulError &e) {
         error = e.message();
     }

@@ -1,6 +1,7 @@
 // What one side of a comparison holds for an entry: read from the loaded providers or from a client folder.
 #include "UCompareReader.h"
 
+#include "PlatformFileLock.h"
 #include "UAnimData.h"
 #include "UArt.h"
 #include "UArtProvider.h"
@@ -101,6 +102,8 @@ template <class T, class Open> T *openOnce(std::unique_ptr<T> &slot, QMap<QStrin
     if (errors.contains(key))
         throw EMulError(errors.value(key));
     try {
+        // A file the editor holds is still ours to read.
+        const Platform::TOwnFilesScope ownFiles;
         slot = open();
     } catch (const EMulError &e) {
         errors.insert(key, e.message());
@@ -292,6 +295,7 @@ std::optional<QString> TCompareReader::LocalizedText(const QString &fileName, in
                 note = QStringLiteral("no %1 in this client").arg(fileName);
                 return std::nullopt;
             }
+            const Platform::TOwnFilesScope ownFiles;
             loaded->load(path);
             list = loaded;
         }

@@ -1,19 +1,18 @@
 // The window's use of the comparison library: comparing in the window's terms, copying, and telling the loaded providers.
 #include "UCompareRun.h"
 
+#include "PlatformFileLock.h"
 #include "UAnimData.h"
 #include "UArtProvider.h"
 #include "UClientCompare.h"
 #include "UFacetSizes.h"
 #include "UGumpProvider.h"
 #include "UHueProvider.h"
-#include "UMain.h"
 #include "UMulError.h"
 #include "UMulManager.h"
 #include "USound.h"
 #include "UTexmapProvider.h"
 #include "UTileDataProvider.h"
-#include "UUopProviders.h"
 
 #include <QFileInfo>
 #include <algorithm>
@@ -107,42 +106,35 @@ void announce(TMulProvider &provider, const QList<int> &ids, QStringList &proble
     }
 }
 
-// An index/data pair read the copy through other handles: the provider's
-// memory copy of the index is read again, then everyone hears of the entries.
-// A container was replaced as a whole: the provider is opened again, as after
-// a mass import into one.
-void tellIndexed(TIndexedMulProvider *loaded, const QString &dataPath, TKind kind, const QList<int> &ids, QStringList &problems)
+// The loaded provider of an index/data kind, when it reads `dataPath` (the
+// file a copy into the loaded client's folder writes).
+TIndexedMulProvider *loadedIndexed(TKind kind, const TClientFiles &files)
 {
-    if (!loaded)
-        return;
-    if (kind == TKind::Art || kind == TKind::Gump) {
-        const auto *art = dynamic_cast<TUopArtProvider *>(loaded);
-        const auto *gump = dynamic_cast<TUopGumpProvider *>(loaded);
-        if (art || gump) {
-            const QString path = art ? art->ContainerPath() : gump->ContainerPath();
-            if (!sameFile(path, dataPath))
-                return;
-            const bool readOnly = loaded->ReadOnly();
-            TIndexedMulProvider *fresh = nullptr;
-            if (art) {
-                auto *p = new TUopArtProvider(path, readOnly);
-                MulManager->SetArtProvider(p);
-                fresh = p;
-            } else {
-                auto *p = new TUopGumpProvider(path, readOnly);
-                MulManager->SetGumpProvider(p);
-                fresh = p;
-            }
-            if (frmMain)
-                fresh->RegisterOnChangeEvent(TMulBlockEvent(frmMain, &TfrmMain::OnBlockChanged));
-            announce(*fresh, ids, problems);
-            return;
-        }
+    if (!MulManager)
+        return nullptr;
+    TIndexedMulProvider *loaded = nullptr;
+    QString dataPath;
+    switch (kind) {
+    case TKind::Art:
+        loaded = MulManager->ArtProvider();
+        dataPath = files.File(QStringLiteral("ArtMul"));
+        break;
+    case TKind::Gump:
+        loaded = MulManager->GumpProvider();
+        dataPath = files.File(QStringLiteral("GumpArtMul"));
+        break;
+    case TKind::Texture:
+        loaded = MulManager->TexmapProvider();
+        dataPath = files.File(QStringLiteral("TexMapsMul"));
+        break;
+    case TKind::Sound:
+        loaded = MulManager->SoundProvider();
+        dataPath = files.File(QStringLiteral("SoundMul"));
+        break;
+    default:
+        return nullptr;
     }
-    if (!loaded->Data() || !sameFile(loaded->Data()->name(), dataPath))
-        return;
-    loaded->Index()->Refresh();
-    announce(*loaded, ids, problems);
+    return loaded && loaded->Data() && sameFile(loaded->Data()->name(), dataPath) ? loaded : nullptr;
 }
 
 // Records held in memory take the copied bytes through the provider's own
@@ -173,6 +165,8 @@ void tellRecords(TProvider *loaded, const QString &path, const QList<int> &ids, 
 
 TCompareOutcome Compare(const QString &dirA, const QString &dirB, const TProgress &progress)
 {
+    // The loaded client's files are the editor's own, held against other programs.
+    const Platform::TOwnFilesScope ownFiles;
     const TResult result = ClientCompare::Compare(dirA, dirB, {}, progress);
     TCompareOutcome out;
     out.Cancelled = result.Cancelled;
@@ -262,9 +256,18 @@ bool CanCopy(const QString &key)
     return kind && ClientCompare::CanCopy(*kind);
 }
 
-int Copy(const QString &fromDir, const QString &toDir, const QMap<QString, QList<int>> &ids, const TProgress &progress)
+int Copy(const QString &fromDir, const QString &toDir, const QMap<QString, QList<int>> &ids, const TProgress &progress, bool intoLoaded)
 {
-    const TCopyResult result = CopyEntries(fromDir, toDir, copyItems(ids), progress);
+    const Platform::TOwnFilesScope ownFiles;
+    TTargetProviders targets;
+    TClientFiles files;
+    if (intoLoaded) {
+        files = FindClientFiles(toDir);
+        // Index/data kinds are stored through the editor's own providers, so
+        // they read the copied entries at once.
+        targets = [&files](TKind kind) { return loadedIndexed(kind, files); };
+    }
+    const TCopyResult result = CopyEntries(fromDir, toDir, copyItems(ids), progress, targets);
     return result.Cancelled ? -1 : result.Entries;
 }
 
@@ -273,6 +276,7 @@ QStringList TellLoadedProviders(const QString &dir, const QMap<QString, QList<in
     QStringList problems;
     if (!MulManager)
         return problems;
+    const Platform::TOwnFilesScope ownFiles;
     TClientFiles files;
     try {
         files = FindClientFiles(dir);
@@ -285,19 +289,11 @@ QStringList TellLoadedProviders(const QString &dir, const QMap<QString, QList<in
             continue;
         switch (*kind) {
         case TKind::Art:
-            tellIndexed(MulManager->ArtProvider(), files.ArtContainer.isEmpty() ? files.File(QStringLiteral("ArtMul")) : files.ArtContainer,
-                        *kind, it.value(), problems);
-            break;
         case TKind::Gump:
-            tellIndexed(MulManager->GumpProvider(),
-                        files.GumpContainer.isEmpty() ? files.File(QStringLiteral("GumpArtMul")) : files.GumpContainer, *kind, it.value(),
-                        problems);
-            break;
         case TKind::Texture:
-            tellIndexed(MulManager->TexmapProvider(), files.File(QStringLiteral("TexMapsMul")), *kind, it.value(), problems);
-            break;
         case TKind::Sound:
-            tellIndexed(MulManager->SoundProvider(), files.File(QStringLiteral("SoundMul")), *kind, it.value(), problems);
+            if (TIndexedMulProvider *loaded = loadedIndexed(*kind, files))
+                announce(*loaded, it.value(), problems);
             break;
         case TKind::TileData: {
             const QString path = files.File(QStringLiteral("TiledataMul"));

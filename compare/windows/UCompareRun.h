@@ -22,11 +22,13 @@ bool CanCopy(const QString &key);
 
 // Copies the IDs of each key from `fromDir` into `toDir`, all or nothing;
 // the number of entries written, or -1 when cancelled before any write.
-// EMulError, every file as it was, on failure.
-int Copy(const QString &fromDir, const QString &toDir, const QMap<QString, QList<int>> &ids, const TProgress &progress);
+// EMulError, every file as it was, on failure. `intoLoaded`: `toDir` is the
+// loaded client, whose open providers take the entries of their kinds.
+int Copy(const QString &fromDir, const QString &toDir, const QMap<QString, QList<int>> &ids, const TProgress &progress, bool intoLoaded);
 
 // After a copy into the loaded client's folder: the loaded providers of the
-// copied kinds read the new entries, and everyone listening to them (the
+// copied kinds hold the new entries (records kept in memory are stored
+// again through the provider, the same bytes in place), and everyone listening to them (the
 // Mul Files tree, the browsers, the editors) hears of each one, as after a
 // store from an editor. Problems are returned as sentences; empty when all
 // went well.

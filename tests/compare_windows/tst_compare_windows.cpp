@@ -1,5 +1,6 @@
 // Window-level tests of the Compare Clients window on a demo client and a copy changed by known edits.
 #include "DataFile.h"
+#include "PlatformFileLock.h"
 #include "ShellFixture.h"
 #include "TestFiles.h"
 #include "UArt.h"
@@ -135,7 +136,7 @@ struct TClients
         {
             TTileDataProvider tiles(file(B, "tiledata.mul"), false);
             std::unique_ptr<TMulBlock, TBlockReleaser> tile(tiles.GetBlock(ChangedTile));
-            static_cast<TTileData *>(tile.get())->TileName = TTileData::StoredName("renamed");
+            static_cast<TTileData *>(tile.get())->TileName = QByteArray("renamed").leftJustified(TTileData::NameSize, '\0');
             tile->Changed();
         }
         {
@@ -216,6 +217,8 @@ void selectEntry(TfrmCompareClients *w, int id)
 
 QByteArray artBytes(const QString &dir, int id)
 {
+    // The editor holds client A's files; the test reads them as its own.
+    const Platform::TOwnFilesScope ownFiles;
     TArtProvider art(file(dir, "art.mul"), true, file(dir, "artidx.mul"));
     if (!art.Exists(id))
         return {};
