@@ -83,6 +83,8 @@ TfrmCompareClients::TfrmCompareClients(QWidget *parent)
     setObjectName(QStringLiteral("frmCompareClients"));
     setWindowTitle(QStringLiteral("Compare Clients"));
     createGui();
+    // Opening the window is for naming the other client.
+    setFocusProxy(edClientB);
     resize(980, 620);
     m_readerA = std::make_unique<TCompareReader>(ThisClient(), true);
     updateButtons();
@@ -96,6 +98,7 @@ TfrmCompareClients::~TfrmCompareClients()
         if (m_cancel)
             *m_cancel = true;
         m_thread->wait();
+        delete m_thread;
     }
 }
 
@@ -153,10 +156,10 @@ void TfrmCompareClients::createGui()
     twKinds->setHeaderLabels({QStringLiteral("Kind"), QStringLiteral("Changed"), QStringLiteral("Added"), QStringLiteral("Removed")});
     twKinds->setRootIsDecorated(false);
     twKinds->header()->setStretchLastSection(false);
-    twKinds->header()->setSectionResizeMode(ColKind, QHeaderView::Stretch);
-    for (int c : {ColChanged, ColAdded, ColRemoved})
+    for (int c : {ColKind, ColChanged, ColAdded, ColRemoved})
         twKinds->header()->setSectionResizeMode(c, QHeaderView::ResizeToContents);
     twKinds->setToolTip(QStringLiteral("Tick a kind to copy all of its differences"));
+    twKinds->setMinimumWidth(280);
 
     auto *middle = new QWidget(splitter);
     auto *ml = new QVBoxLayout(middle);
@@ -213,7 +216,7 @@ void TfrmCompareClients::createGui()
     splitter->setStretchFactor(0, 2);
     splitter->setStretchFactor(1, 2);
     splitter->setStretchFactor(2, 5);
-    splitter->setSizes({230, 230, 500});
+    splitter->setSizes({290, 250, 440});
     layout->addWidget(splitter, 1);
 
     auto *buttons = new QHBoxLayout;
@@ -235,6 +238,7 @@ void TfrmCompareClients::createGui()
     layout->addLayout(buttons);
 
     lblClientA->setText(QDir::toNativeSeparators(ThisClient()));
+    pnlSides->ShowMessage(QStringLiteral("Choose the other client and press Compare."));
 
     connect(btnChooseB, &QPushButton::clicked, this, &TfrmCompareClients::ChooseOtherClient);
     connect(btnCompare, &QPushButton::clicked, this, &TfrmCompareClients::Compare);

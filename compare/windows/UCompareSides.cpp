@@ -321,7 +321,8 @@ QImage TCompareSides::MarkDifference(const QImage &own, const QImage &other, int
         auto *ro = reinterpret_cast<QRgb *>(out.scanLine(y));
         for (int x = 0; x < a.width(); ++x) {
             const bool same = rb && x < b.width() && ra[x] == rb[x];
-            ro[x] = same ? faded(ra[x]) : DifferenceColour;
+            // Transparent background stays transparent, as the picture shows it.
+            ro[x] = same ? (qAlpha(ra[x]) == 0 ? ra[x] : faded(ra[x])) : DifferenceColour;
             differing += same ? 0 : 1;
         }
     }
