@@ -3,7 +3,7 @@
 
 #include "UCompareEntryList.h"
 
-#include <QPointer>
+#include <QMap>
 #include <QWidget>
 #include <atomic>
 #include <functional>

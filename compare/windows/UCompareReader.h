@@ -17,7 +17,6 @@ class THueProvider;
 class TAnimDataProvider;
 class TSoundProvider;
 class TLocalizationList;
-struct TCompareField;
 
 // One side of the window. The loaded side reads through the program's
 // providers, so it shows what the open editors show; a folder side opens

@@ -424,6 +424,25 @@ private slots:
         QVERIFY(w->btnCopyHere->isEnabled());
     }
 
+    void cancelKeepsTheLastComparison()
+    {
+        TClients clients;
+        TfrmCompareClients *w = clients.compare();
+        QVERIFY(waitForCompare(w));
+        QCOMPARE(counts(w, QStringLiteral("art")), QStringLiteral("1/1/0"));
+        // Cancelled before the thread reads a byte: the comparison stops at its first step.
+        w->Compare();
+        QVERIFY(w->IsComparing());
+        QVERIFY(!w->btnCompare->isEnabled());
+        QVERIFY(w->btnCancel->isEnabled());
+        QVERIFY(!w->btnCopyHere->isEnabled());
+        QTest::mouseClick(w->btnCancel, Qt::LeftButton);
+        QVERIFY(waitForCompare(w));
+        QCOMPARE(w->lblStatus->text(), QStringLiteral("Cancelled; the list shows the last complete comparison."));
+        QCOMPARE(counts(w, QStringLiteral("art")), QStringLiteral("1/1/0"));
+        QVERIFY(w->btnCompare->isEnabled());
+    }
+
     void refusesFoldersThatCannotBeCompared()
     {
         TClients clients;
