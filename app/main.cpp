@@ -1,6 +1,7 @@
 // Tessarine's entry point: reads the command line and starts the shell.
 #include "UApplication.h"
 #include "UBrowserWindows.h"
+#include "UCompareWindows.h"
 #include "UCrashHandler.h"
 #include "UData.h"
 #include "UDiagnosticsSwitches.h"
@@ -40,6 +41,7 @@ int main(int argc, char *argv[])
     RegisterMapWindows();
     RegisterVerdataWindows();
     RegisterLocalizationWindows();
+    RegisterCompareWindows();
 
     QString settingsPath;
     const qsizetype settingsAt = arguments.indexOf(QStringLiteral("--settings"));

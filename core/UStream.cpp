@@ -166,7 +166,11 @@ TFileStream::TFileStream(const QString &path, Mode mode)
     m_size = m_file->size();
 }
 
-TFileStream::~TFileStream() = default;
+TFileStream::~TFileStream()
+{
+    if (m_file && m_file->isOpen())
+        Platform::ReleaseSharedFile(int(m_file->handle()));
+}
 
 qint64 TFileStream::read(void *buffer, qint64 count)
 {

@@ -38,7 +38,10 @@ enum class TWindowCommand {
     Hues,
     Sounds,
     TileDataTable,
+    CompareClients,
 };
+// One past the last command: the size of tables indexed by command.
+constexpr size_t WindowCommandCount = size_t(TWindowCommand::CompareClients) + 1;
 
 // Reads and writes its layout in settings section "frmMain". Owns the
 // provider manager from the first loading sequence until it is destroyed.
@@ -167,7 +170,7 @@ private:
     TDataFile *m_dataFile;
     QElapsedTimer m_progressPainted;
     QMenu *m_windowMenu = nullptr;
-    std::array<QAction *, 14> m_commandActions{};
+    std::array<QAction *, WindowCommandCount> m_commandActions{};
     TMulNode *m_nodeMulFiles = nullptr;
     TMulNode *m_nodeArt = nullptr;
     TMulNode *m_nodeLandArt = nullptr;

@@ -1,11 +1,15 @@
 // Streams and the index record: write-through cache and short reads.
+#include "PlatformFileLock.h"
 #include "TestFiles.h"
 #include "UBufferedStreams.h"
 #include "UGenericIndex.h"
 #include "UMulError.h"
 
 #include <QTemporaryDir>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 using namespace TestFiles;
 
@@ -94,6 +98,33 @@ TEST(FileStream, SecondWriterIsRefusedWhilePlainReadersAreNot)
     TFileStream reader1(other, TFileStream::Mode::ReadOnlyShared);
     EXPECT_NO_THROW(TFileStream(other, TFileStream::Mode::ReadOnlyShared));
     EXPECT_THROW(TFileStream(other, TFileStream::Mode::ReadWriteShared), EMulError);
+}
+
+TEST(FileStream, OwnFilesScopeSharesOnlyThisProcesssLocks)
+{
+    QTemporaryDir dir;
+    const QString held = dir.filePath(QStringLiteral("art.mul"));
+    const QString foreign = dir.filePath(QStringLiteral("hues.mul"));
+    writeAll(held, QByteArray("data"));
+    writeAll(foreign, QByteArray("x"));
+    {
+        TFileStream writer(held, TFileStream::Mode::ReadWriteShared);
+        // A lock taken outside the streams stands for another program's.
+        const int other = ::open(QFile::encodeName(foreign).constData(), O_RDWR);
+        ASSERT_GE(other, 0);
+        ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
+        {
+            const Platform::TOwnFilesScope scope;
+            EXPECT_NO_THROW(TFileStream(held, TFileStream::Mode::ReadOnlyShared));
+            EXPECT_NO_THROW(TFileStream(held, TFileStream::Mode::ReadWriteShared));
+            EXPECT_THROW(TFileStream(foreign, TFileStream::Mode::ReadOnlyShared), EMulError);
+        }
+        EXPECT_THROW(TFileStream(held, TFileStream::Mode::ReadOnlyShared), EMulError);
+        ::close(other);
+    }
+    // Once the holder is gone the file is nobody's: a scope finds no lock of ours.
+    TFileStream reader(held, TFileStream::Mode::ReadOnlyShared);
+    EXPECT_THROW(TFileStream(held, TFileStream::Mode::ReadWriteShared), EMulError);
 }
 
 TEST(FileStream, MissingFileNamesThePath)
