@@ -69,7 +69,10 @@ constexpr TCommandInfo Commands[] = {
     {TWindowCommand::Hues, u"Hues", u"Hues"},
     {TWindowCommand::Sounds, u"Sounds", u"Sounds"},
     {TWindowCommand::TileDataTable, u"TileDataTable", u"Tile Data"},
+    {TWindowCommand::Multis, u"Multis", u"Multis"},
 };
+
+static_assert(std::size(Commands) == size_t(TWindowCommand::Count), "one entry per command");
 
 const TCommandInfo &commandInfo(TWindowCommand command)
 {
@@ -239,6 +242,7 @@ void TfrmMain::createMenus()
     addCommand(tools, QStringLiteral("&Hues"), TWindowCommand::Hues);
     addCommand(tools, QStringLiteral("S&ounds"), TWindowCommand::Sounds);
     addCommand(tools, QStringLiteral("Tile &Data"), TWindowCommand::TileDataTable);
+    addCommand(tools, QStringLiteral("M&ultis"), TWindowCommand::Multis);
     QMenu *verdata = tools->addMenu(QStringLiteral("&Verdata"));
     verdata->setObjectName(QStringLiteral("tbmVerdata"));
     addCommand(verdata, QStringLiteral("&Merge Verdata"), TWindowCommand::MergeVerdata);
@@ -285,8 +289,7 @@ void TfrmMain::createNavigator()
         {QStringLiteral("Tools"),
          QColor(80, 140, 70),
          {TWindowCommand::ArtBrowser, TWindowCommand::GumpBrowser, TWindowCommand::TextureBrowser, TWindowCommand::TileDataTable,
-          TWindowCommand::Hues,
-          TWindowCommand::Sounds}},
+          TWindowCommand::Hues, TWindowCommand::Sounds, TWindowCommand::Multis}},
         {QStringLiteral("Wizards"), QColor(170, 110, 50), {TWindowCommand::AddWearable}},
     };
     for (const TPage &page : pages) {

@@ -38,6 +38,9 @@ enum class TWindowCommand {
     Hues,
     Sounds,
     TileDataTable,
+    Multis,
+    // Not a command: the number of commands.
+    Count,
 };
 
 // Reads and writes its layout in settings section "frmMain". Owns the
@@ -166,7 +169,7 @@ private:
     TDataFile *m_dataFile;
     QElapsedTimer m_progressPainted;
     QMenu *m_windowMenu = nullptr;
-    std::array<QAction *, 14> m_commandActions{};
+    std::array<QAction *, size_t(TWindowCommand::Count)> m_commandActions{};
     TMulNode *m_nodeMulFiles = nullptr;
     TMulNode *m_nodeArt = nullptr;
     TMulNode *m_nodeLandArt = nullptr;
