@@ -9,6 +9,7 @@
 #include "ULogCategories.h"
 #include "UMain.h"
 #include "UMapWindows.h"
+#include "UMultisWindow.h"
 #include "USoundsWindow.h"
 #include "USplashScreen.h"
 #include "UStartup.h"
@@ -37,6 +38,7 @@ int main(int argc, char *argv[])
 
     RegisterBrowserWindows();
     RegisterSoundWindows();
+    RegisterMultiWindows();
     RegisterMapWindows();
     RegisterVerdataWindows();
     RegisterLocalizationWindows();
