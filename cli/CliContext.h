@@ -34,6 +34,7 @@ public:
     QMap<QString, QString> explicitFiles; // --set KEY=PATH
     bool readOnly = false;
     QString tiledataLayout; // --tiledata-layout: empty, "classic" or "wide"
+    QString multiLayout;    // --multi-layout: empty, "12" or "16"
 
     // Positional argument i; usage error when missing.
     QString arg(int i) const;
@@ -139,3 +140,4 @@ void registerDemoCommands(CliCommandList &commands);
 void registerUopCommands(CliCommandList &commands);
 void registerClientFileCommands(CliCommandList &commands);
 void registerBulkCommands(CliCommandList &commands);
+void registerMultiCommands(CliCommandList &commands);

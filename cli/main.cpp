@@ -21,6 +21,7 @@ CliCommandList allCommands()
     registerDemoCommands(commands);
     registerUopCommands(commands);
     registerClientFileCommands(commands);
+    registerMultiCommands(commands);
     registerBulkCommands(commands);
     return commands;
 }
@@ -37,9 +38,12 @@ void printHelp(const CliCommandList &commands, const CliCommand *only)
         printLine(stdout, only->help);
         return;
     }
-    printLine(stdout,
-              QStringLiteral("usage: tessarine-cli [--client DIR] [--set KEY=PATH] [--readonly] [--tiledata-layout classic|wide] COMMAND "
-                             "[ARGUMENTS]\n"));
+    printLine(
+        stdout,
+        QStringLiteral(
+            "usage: tessarine-cli [--client DIR] [--set KEY=PATH] [--readonly] [--tiledata-layout classic|wide] [--multi-layout 12|16] "
+            "COMMAND "
+            "[ARGUMENTS]\n"));
     printLine(stdout, QStringLiteral("Commands:"));
     for (const CliCommand &c : commands)
         printLine(stdout, QStringLiteral("  %1 %2\n      %3").arg(c.words, c.usage, c.help));
@@ -107,6 +111,12 @@ int main(int argc, char **argv)
                 ctx.tiledataLayout = args.at(++i);
                 if (ctx.tiledataLayout != QStringLiteral("classic") && ctx.tiledataLayout != QStringLiteral("wide"))
                     throw CliUsageError(QStringLiteral("--tiledata-layout takes classic or wide, not \"%1\"").arg(ctx.tiledataLayout));
+            } else if (a == QStringLiteral("--multi-layout")) {
+                if (i + 1 >= args.size())
+                    throw CliUsageError(QStringLiteral("%1 needs a value").arg(a));
+                ctx.multiLayout = args.at(++i);
+                if (ctx.multiLayout != QStringLiteral("12") && ctx.multiLayout != QStringLiteral("16"))
+                    throw CliUsageError(QStringLiteral("--multi-layout takes 12 or 16, not \"%1\"").arg(ctx.multiLayout));
             } else if (a == QStringLiteral("--client") || a == QStringLiteral("--set")) {
                 if (i + 1 >= args.size())
                     throw CliUsageError(QStringLiteral("%1 needs a value").arg(a));

@@ -235,6 +235,14 @@ void TMultiProvider::SetData(int id, TGenericIndex &entry, TMulBlock *block)
     TIndexedMulProvider::SetData(id, entry, block);
 }
 
+bool TMultiProvider::Exists(int id)
+{
+    if (id < 0 || id >= IndexCount())
+        return false;
+    const TGenericIndex entry = ReadIndexEntry(id);
+    return entry.Lookup != -1 && entry.Size > 0;
+}
+
 TMulti *TMultiProvider::GetMulti(int id)
 {
     return static_cast<TMulti *>(GetBlock(id));
@@ -244,6 +252,7 @@ std::vector<TMultiSummary> TMultiProvider::Summaries()
 {
     std::vector<TMultiSummary> out;
     const int count = IndexCount();
+    out.reserve(std::size_t(std::max(count, 0)));
     const qint64 dataSize = m_data->size();
     // One read of the whole data file serves every entry; files of real
     // clients hold a few megabytes at most.
@@ -261,10 +270,11 @@ std::vector<TMultiSummary> TMultiProvider::Summaries()
             continue;
         TMultiSummary s;
         s.ID = id;
-        const QString context = QStringLiteral("%1: multi %2 (0x%3)").arg(name).arg(id).arg(id, 0, 16);
         if (entry.Lookup < 0 || qint64(entry.Lookup) + entry.Size > dataSize) {
-            s.Warning = QStringLiteral("%1 points outside the file (offset %2, size %3, file size %4)")
-                            .arg(context)
+            s.Warning = QStringLiteral("%1: multi %2 (0x%3) points outside the file (offset %4, size %5, file size %6)")
+                            .arg(name)
+                            .arg(id)
+                            .arg(id, 0, 16)
                             .arg(entry.Lookup)
                             .arg(entry.Size)
                             .arg(dataSize);
@@ -272,10 +282,28 @@ std::vector<TMultiSummary> TMultiProvider::Summaries()
             continue;
         }
         QByteArray bytes = base ? QByteArray::fromRawData(base + entry.Lookup, entry.Size) : ReadEntryBytes(id, entry);
-        const TMulti multi(bytes, m_recordSize, context);
-        s.Components = int(multi.Components.size());
-        s.Bounds = multi.Bounds();
-        s.Warning = multi.Warning;
+        // The list of a whole file is wanted at once: the fields it shows are
+        // taken from the records in place, and only a damaged entry is
+        // decoded in full for its message.
+        const int whole = entry.Size / m_recordSize;
+        bool damaged = whole * m_recordSize != entry.Size;
+        const char *p = bytes.constData();
+        for (int i = 0; i < whole; ++i, p += m_recordSize) {
+            const TMultiComponent c{
+                0, qFromLittleEndian<qint16>(p + 2), qFromLittleEndian<qint16>(p + 4), qFromLittleEndian<qint16>(p + 6), 0, 0};
+            damaged = damaged || !MultiComponentPlausible(c);
+            if (i == 0) {
+                s.Bounds = {c.X, c.Y, c.X, c.Y};
+                continue;
+            }
+            s.Bounds.MinX = std::min<int>(s.Bounds.MinX, c.X);
+            s.Bounds.MinY = std::min<int>(s.Bounds.MinY, c.Y);
+            s.Bounds.MaxX = std::max<int>(s.Bounds.MaxX, c.X);
+            s.Bounds.MaxY = std::max<int>(s.Bounds.MaxY, c.Y);
+        }
+        s.Components = whole;
+        if (damaged)
+            s.Warning = TMulti(bytes, m_recordSize, QStringLiteral("%1: multi %2 (0x%3)").arg(name).arg(id).arg(id, 0, 16)).Warning;
         out.push_back(std::move(s));
     }
     return out;

@@ -41,8 +41,8 @@ TMultiBounds MultiBounds(const std::vector<TMultiComponent> &components);
 
 // Offsets beyond these are taken as damage rather than design: such
 // components are kept and written back, but reported and not drawn.
-inline constexpr int MultiOffsetLimit = 1024;
-inline constexpr int MultiZLimit = 1024;
+inline constexpr int MultiOffsetLimit = 512;
+inline constexpr int MultiZLimit = 255;
 bool MultiComponentPlausible(const TMultiComponent &component);
 
 // The record size of a multi file: 12 bytes in classic clients, 16 in newer
@@ -114,6 +114,8 @@ public:
     // size, so a file never holds both.
     void SetData(int id, TGenericIndex &entry, TMulBlock *block) override;
 
+    // Used: inside the index, Lookup not -1 and Size above 0.
+    bool Exists(int id) override;
     // The multi with its events bound; the caller releases it.
     TMulti *GetMulti(int id);
     int EntryCount() const { return IndexCount(); }

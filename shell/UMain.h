@@ -163,6 +163,7 @@ private:
     void LoadRadarCol(const QString &path);
     void LoadAnimData(const QString &path);
     void LoadSounds(const QString &dataPath, const QString &indexPath);
+    void LoadMultis(const QString &dataPath, const QString &indexPath);
     void advanceProgress(int step);
     bool readOnly() const;
 

@@ -13,6 +13,7 @@
 #include "UMulFilesModel.h"
 #include "UMulFilesTree.h"
 #include "UMulManager.h"
+#include "UMulti.h"
 #include "UOptions.h"
 #include "URadarProvider.h"
 #include "USound.h"
@@ -246,6 +247,8 @@ void TfrmMain::LoadProviders()
     LoadAnimData(path(u"AnimDataMul"));
     SetStatus(QStringLiteral("Loading Sound.mul ..."));
     LoadSounds(path(u"SoundMul"), path(u"SoundIdxMul"));
+    SetStatus(QStringLiteral("Loading Multi.mul ..."));
+    LoadMultis(path(u"MultiMul"), path(u"MultiIdxMul"));
 
     SetStatus(QStringLiteral("Initializing ..."));
     lblStatus->clear();
@@ -444,6 +447,34 @@ void TfrmMain::LoadSounds(const QString &dataPath, const QString &indexPath)
         }
     }
     MulManager->SoundProblem = problem;
+    logOptionalProblem(dataPath + indexPath, problem);
+}
+
+void TfrmMain::LoadMultis(const QString &dataPath, const QString &indexPath)
+{
+    QString problem = missingOptional(indexPath, QStringLiteral("multi.idx"));
+    if (problem.isEmpty())
+        problem = missingOptional(dataPath, QStringLiteral("multi.mul"));
+    if (problem.isEmpty()) {
+        try {
+            // Files whose entries cannot tell their record size follow the
+            // stated size, else the tile data's layout (newer clients: 16).
+            const TTileDataProvider *tiles = MulManager->TileDataProvider();
+            const int fallback = tiles && tiles->Layout() == TTileDataLayout::Wide ? 16 : 12;
+            auto *provider = new TMultiProvider(dataPath, readOnly(), indexPath, StatedMultiLayout(m_dataFile), fallback);
+            MulManager->SetMultiProvider(provider);
+            if (!provider->LayoutWarning().isEmpty())
+                qCWarning(lcShell).noquote() << provider->LayoutWarning();
+            qCInfo(lcShell).noquote() << QStringLiteral("loaded multis: %1 and %2, %3-byte records%4")
+                                             .arg(dataPath, indexPath)
+                                             .arg(provider->RecordSize())
+                                             .arg(provider->RecordSizeFromFile() ? QString() : QStringLiteral(" (not told by the file)"));
+            return;
+        } catch (const EMulError &e) {
+            problem = e.message();
+        }
+    }
+    MulManager->MultiProblem = problem;
     logOptionalProblem(dataPath + indexPath, problem);
 }
 

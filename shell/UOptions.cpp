@@ -36,6 +36,16 @@ std::optional<TTileDataLayout> StatedTiledataLayout(TDataFile *dataFile)
     return std::nullopt;
 }
 
+std::optional<int> StatedMultiLayout(TDataFile *dataFile)
+{
+    const QString value = dataFile ? dataFile->ReadString(OptionsSection, MultiLayoutKey) : QString();
+    if (value == QStringLiteral("12"))
+        return 12;
+    if (value == QStringLiteral("16"))
+        return 16;
+    return std::nullopt;
+}
+
 TfrmOptions::TfrmOptions(TDataFile *dataFile, QWidget *parent)
     : QDialog(parent, Qt::Tool)
     , m_dataFile(dataFile)
@@ -99,6 +109,20 @@ void TfrmOptions::createGui()
     layoutRow->addWidget(lblTiledataLayout);
     layoutRow->addWidget(cbTiledataLayout, 1);
     pageLayout->addLayout(layoutRow);
+    cbMultiLayout = new QComboBox(nbpGeneralPaths);
+    cbMultiLayout->setObjectName(QStringLiteral("cbMultiLayout"));
+    cbMultiLayout->addItem(QStringLiteral("From the file, else the tile data layout"), QString());
+    cbMultiLayout->addItem(QStringLiteral("12-byte records (classic)"), QStringLiteral("12"));
+    cbMultiLayout->addItem(QStringLiteral("16-byte records (newer)"), QStringLiteral("16"));
+    const int storedMulti = cbMultiLayout->findData(m_dataFile ? m_dataFile->ReadString(OptionsSection, MultiLayoutKey) : QString());
+    cbMultiLayout->setCurrentIndex(storedMulti < 0 ? 0 : storedMulti);
+    auto *lblMultiLayout = new QLabel(QStringLiteral("Multi records:"), nbpGeneralPaths);
+    lblMultiLayout->setObjectName(QStringLiteral("lblMultiLayout"));
+    lblMultiLayout->setBuddy(cbMultiLayout);
+    auto *multiRow = new QHBoxLayout;
+    multiRow->addWidget(lblMultiLayout);
+    multiRow->addWidget(cbMultiLayout, 1);
+    pageLayout->addLayout(multiRow);
     // Which files art and gumps come from: the pair, or the UOP container standing in for it.
     auto *lblClientFormat = new QLabel(nbpGeneralPaths);
     lblClientFormat->setObjectName(QStringLiteral("lblClientFormat"));
@@ -228,6 +252,9 @@ void TfrmOptions::btnOkClick()
         const QString layout = cbTiledataLayout->currentData().toString();
         if (layout != m_dataFile->ReadString(OptionsSection, TiledataLayoutKey))
             m_dataFile->WriteString(OptionsSection, TiledataLayoutKey, layout);
+        const QString multiLayout = cbMultiLayout->currentData().toString();
+        if (multiLayout != m_dataFile->ReadString(OptionsSection, MultiLayoutKey))
+            m_dataFile->WriteString(OptionsSection, MultiLayoutKey, multiLayout);
     }
     accept();
 }

@@ -32,6 +32,8 @@ public:
     QTableWidget *vleGeneralPaths = nullptr;
     // The tile data layout for files whose length does not tell it.
     QComboBox *cbTiledataLayout = nullptr;
+    // The multi record size for multi files whose entries do not tell it.
+    QComboBox *cbMultiLayout = nullptr;
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -54,3 +56,8 @@ extern TfrmOptions *frmOptions;
 // empty (or missing) to decide by the length alone.
 inline const QString TiledataLayoutKey = QStringLiteral("TiledataLayout");
 std::optional<TTileDataLayout> StatedTiledataLayout(TDataFile *dataFile);
+// Section "Options", value "MultiLayout": "12" or "16" when the user stated
+// the record size of multi files whose entries do not tell it; empty (or
+// missing) to follow the tile data layout.
+inline const QString MultiLayoutKey = QStringLiteral("MultiLayout");
+std::optional<int> StatedMultiLayout(TDataFile *dataFile);

@@ -18,7 +18,7 @@ struct TPathSetting
 inline const QString PathsSection = QStringLiteral("Paths");
 
 // In the order the values are written at first start and by the Options dialog.
-inline constexpr std::array<TPathSetting, 12> PathSettings{{
+inline constexpr std::array<TPathSetting, 14> PathSettings{{
     {u"art.mul", u"ArtMul", u"Art.mul"},
     {u"artidx.mul", u"ArtIdxMul", u"ArtIdx.mul"},
     {u"gumpart.mul", u"GumpArtMul", u"GumpArt.mul"},
@@ -31,4 +31,6 @@ inline constexpr std::array<TPathSetting, 12> PathSettings{{
     {u"animdata.mul", u"AnimDataMul", u"AnimData.mul", true},
     {u"sound.mul", u"SoundMul", u"Sound.mul", true},
     {u"soundidx.mul", u"SoundIdxMul", u"SoundIdx.mul", true},
+    {u"multi.mul", u"MultiMul", u"Multi.mul", true},
+    {u"multi.idx", u"MultiIdxMul", u"Multi.idx", true},
 }};

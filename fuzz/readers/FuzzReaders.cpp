@@ -14,7 +14,10 @@
 #include "ULocalization.h"
 #include "UMap.h"
 #include "UMulError.h"
+#include "UMulti.h"
 #include "UMultiMap.h"
+#include "UMultiOrder.h"
+#include "UMultiText.h"
 #include "URawProvider.h"
 #include "USound.h"
 #include "UStatics.h"
@@ -492,6 +495,74 @@ QList<QByteArray> soundSeeds()
     return {input};
 }
 
+// ---- multis: an index and a data file read with a record size chosen by
+// the input's length where the entries cannot tell it; every entry read,
+// ordered for drawing, round-tripped through CSV and text, one stored
+// again; then the third part read as CSV (when it starts with the header's
+// first column) or as text.
+
+void runMulti(const QByteArray &input)
+{
+    const QList<QByteArray> parts = split(input, 3);
+    TMemoryStream index(parts[0]), data(parts[1]);
+    const int fallback = input.size() % 2 ? 16 : 12;
+    TMultiProvider p(&data, false, &index, std::nullopt, fallback);
+    p.Summaries();
+    TFuzzTiles tiles;
+    const int count = std::min(p.EntryCount(), 64);
+    for (int id = 0; id < count; ++id) {
+        std::unique_ptr<TMulBlock> block;
+        try {
+            block.reset(p.GetBlock(id));
+        } catch (const EMulError &) {
+            continue; // an entry outside the data file: the others still read
+        }
+        block->ClearEvents();
+        auto *multi = static_cast<TMulti *>(block.get());
+        MultiDrawOrder(multi->Components, tiles, id % 2 == 0);
+        const bool extra = multi->RecordSize() == 16;
+        if (ReadMultiCsv(WriteMultiCsv(multi->Components, extra), QStringLiteral("fuzz.csv")).size() != multi->Components.size())
+            throw EMulError(QStringLiteral("CSV round trip changed the component count"));
+        if (!extra && ReadMultiText(WriteMultiText(multi->Components), QStringLiteral("fuzz.txt")) != multi->Components)
+            throw EMulError(QStringLiteral("text round trip changed the components"));
+        const QByteArray before = multi->Bytes();
+        if (id == count - 1) {
+            p.SetBlock(id, multi);
+            std::unique_ptr<TMulBlock> again(p.GetBlock(id));
+            again->ClearEvents();
+            if (static_cast<TMulti *>(again.get())->Bytes() != before)
+                throw EMulError(QStringLiteral("a stored multi read back differently"));
+        }
+    }
+    if (parts[2].startsWith("tile"))
+        ReadMultiCsv(parts[2], QStringLiteral("fuzz.csv"));
+    else
+        ReadMultiText(parts[2], QStringLiteral("fuzz.txt"));
+}
+
+QList<QByteArray> multiSeeds()
+{
+    const std::vector<TMultiComponent> house{{0x64, 0, 0, 0, 1, 0}, {0x65, -3, 5, 30, 0, 7}, {0x66, 7, -2, -20, 1, 0}};
+    QList<QByteArray> seeds;
+    for (int size : {12, 16}) {
+        TMemoryStream index, data;
+        TMultiProvider p(&data, false, &index, size, size);
+        TMulti multi(size);
+        multi.SetComponents(house);
+        p.SetBlock(0, &multi);
+        multi.SetComponents({house[1]});
+        p.SetBlock(2, &multi); // record 1 between them unused
+        const std::vector<TMultiComponent> text = size == 12 ? std::vector<TMultiComponent>{house[0], house[2]} : house;
+        const QByteArray third = size == 12 ? WriteMultiText(text) : WriteMultiCsv(house, true);
+        QByteArray input = join({index.bytes(), data.bytes(), third});
+        // The input's length picks the record size where the entries cannot.
+        if (input.size() % 2 != (size == 16 ? 1 : 0))
+            input += '\n';
+        seeds << input;
+    }
+    return seeds;
+}
+
 // ---- WAV files as imported.
 
 void runWave(const QByteArray &input)
@@ -607,6 +678,7 @@ const QList<TReader> &Readers()
         {"uop", runUop, uopSeeds},
         {"animdata", runAnimData, animDataSeeds},
         {"sound", runSound, soundSeeds},
+        {"multi", runMulti, multiSeeds},
         {"wav", runWave, waveSeeds},
     };
     return readers;

@@ -20,7 +20,7 @@ struct TReader
 };
 
 // Every reader: verdata, localization, multimap, landscape, diff_set,
-// settings, picture, art_filter, uop, animdata, sound, wav.
+// settings, picture, art_filter, uop, animdata, sound, multi, wav.
 const QList<TReader> &Readers();
 const TReader *Find(const char *name);
 

@@ -92,13 +92,10 @@ void TMultiRenderer::Render(const TMultiViewState &view)
             selected[std::size_t(i)] = 1;
     }
     const bool flat = view.View == TMultiViewKind::Flat;
-    float lastColor = -1;
     for (const TMultiSprite &s : m_sprites) {
+        // Call for call what the map view sends for a static.
         const float c = selected[std::size_t(s.Component)] ? 0.5f : 1.0f;
-        if (c != lastColor) {
-            m_canvas.Color4f(c, c, c, 1);
-            lastColor = c;
-        }
+        m_canvas.Color4f(c, c, c, 1);
         const double left = view.Origin.x() + s.Rect.left();
         const double top = view.Origin.y() + s.Rect.top();
         // The isometric view draws the whole texture at its own size, as the

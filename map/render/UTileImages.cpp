@@ -22,7 +22,8 @@ public:
     QImage ArtPicture(int artId, int hue, bool partial) override
     {
         TArtProvider *art = manager() ? manager()->ArtProvider() : nullptr;
-        if (!art || artId < 0 || artId >= 0x8000)
+        // Newer clients hold static art up to 0x4000 + 0xFFFF: the index tells how far.
+        if (!art || artId < 0 || artId >= art->EntryCount())
             return {};
         const THue *h = hue >= 0 && manager()->HueProvider() ? manager()->HueProvider()->GetHue(hue) : nullptr;
         std::unique_ptr<TArt, TBlockReleaser> block(art->GetArt(artId, 0, h, h && partial));

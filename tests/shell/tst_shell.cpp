@@ -410,13 +410,15 @@ private slots:
         TfrmOptions options(&settings);
         QCOMPARE(options.windowTitle(), QStringLiteral("Options"));
         QTableWidget *grid = options.vleGeneralPaths;
-        QCOMPARE(grid->rowCount(), 12);
+        QCOMPARE(grid->rowCount(), 14);
         QCOMPARE(grid->horizontalHeaderItem(0)->text(), QStringLiteral("File"));
         QCOMPARE(grid->horizontalHeaderItem(1)->text(), QStringLiteral("Path"));
         QCOMPARE(grid->item(0, 0)->text(), QStringLiteral("art.mul"));
         QCOMPARE(grid->item(8, 0)->text(), QStringLiteral("radarcol.mul"));
         QCOMPARE(grid->item(9, 0)->text(), QStringLiteral("animdata.mul"));
         QCOMPARE(grid->item(11, 0)->text(), QStringLiteral("soundidx.mul"));
+        QCOMPARE(grid->item(12, 0)->text(), QStringLiteral("multi.mul"));
+        QCOMPARE(grid->item(13, 0)->text(), QStringLiteral("multi.idx"));
         QCOMPARE(options.PathEdit(QStringLiteral("HuesMul"))->text(), QStringLiteral("/x/Hues.mul"));
         QCOMPARE(options.PathEdit(QStringLiteral("ArtMul"))->text(), QString());
 
@@ -471,7 +473,7 @@ private slots:
         QTemporaryDir dir;
         const QString client = dir.filePath(QStringLiteral("client"));
         QDir().mkpath(client);
-        for (const char *name : {"ANIMDATA.MUL", "SoundIdx.mul"})
+        for (const char *name : {"ANIMDATA.MUL", "SoundIdx.mul", "Multi.IDX", "multi.mul"})
             QFile(client + u'/' + QLatin1String(name)).open(QIODevice::WriteOnly);
         const QString settingsPath = dir.filePath(QStringLiteral("t.dat"));
         {
@@ -487,11 +489,19 @@ private slots:
                      QStringLiteral("none"));
             QCOMPARE(data.DataFile->ReadString(QStringLiteral("Paths"), QStringLiteral("SoundIdxMul"), QStringLiteral("none")), QString());
 
+            QCOMPARE(data.DataFile->ReadString(QStringLiteral("Paths"), QStringLiteral("MultiIdxMul")), client + QStringLiteral("/Multi.IDX"));
+            QCOMPARE(data.DataFile->ReadString(QStringLiteral("Paths"), QStringLiteral("MultiMul")), client + QStringLiteral("/multi.mul"));
+
             TfrmOptions options(data.DataFile);
             QCOMPARE(options.PathEdit(QStringLiteral("AnimDataMul"))->text(), client + QStringLiteral("/ANIMDATA.MUL"));
             options.PathEdit(QStringLiteral("SoundMul"))->setText(QStringLiteral("/y/sound.mul"));
+            // The multi record size is written only once it is stated.
+            QCOMPARE(options.cbMultiLayout->currentData().toString(), QString());
+            QVERIFY(!StatedMultiLayout(data.DataFile));
+            options.cbMultiLayout->setCurrentIndex(options.cbMultiLayout->findData(QStringLiteral("16")));
             options.findChild<QPushButton *>(QStringLiteral("btnOk"))->click();
             QCOMPARE(data.DataFile->ReadString(QStringLiteral("Paths"), QStringLiteral("SoundMul")), QStringLiteral("/y/sound.mul"));
+            QCOMPARE(StatedMultiLayout(data.DataFile), std::optional<int>(16));
         }
     }
 
