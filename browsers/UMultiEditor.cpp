@@ -122,7 +122,6 @@ TfrmMultiEditor::TfrmMultiEditor(int id, const std::vector<TMultiComponent> &com
 {
     setObjectName(QStringLiteral("frmMultiEditor"));
     setWindowTitle(QStringLiteral("Multi %1").arg(MultiHex(id)));
-    setAttribute(Qt::WA_DeleteOnClose);
     UndoStack = new TUndoStack(this);
     createGui();
     m_model->SetComponents(components, m_recordSize);

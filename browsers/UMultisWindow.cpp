@@ -250,11 +250,8 @@ void TfrmMultis::OnMultiChanged(TMulBlock *block)
         summary.Warning = read.Problem;
     }
     m_model->UpdateEntry(summary, isUsed);
-    if (block->ID == SelectedMulti() || SelectedMulti() < 0) {
-        if (SelectedMulti() < 0)
-            SelectMulti(block->ID);
+    if (block->ID == SelectedMulti())
         showSelected();
-    }
     updateButtons();
 }
 
@@ -275,6 +272,7 @@ void TfrmMultis::EditMulti()
         QMdiSubWindow *sub = frmMain->AddChildWindow(editor);
         sub->resize(size + QSize(16, 32));
     } else {
+        editor->setAttribute(Qt::WA_DeleteOnClose);
         editor->show();
     }
 }

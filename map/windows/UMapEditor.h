@@ -89,7 +89,8 @@ public:
     // The cell a multi is placed at: the last clicked item while it is
     // selected, else the view's centre; z receives its altitude.
     QPoint MultiAnchor(int *z) const;
-    // Adds the visible components as statics around (x, y) at altitude z,
+    // Adds the visible components as statics around (x, y) at altitude z
+    // (leaving out those with implausible offsets, as the views do),
     // selected, as one undoable command; returns how many were placed
     // (components off the map are left out).
     int PlaceMulti(const std::vector<TMultiComponent> &components, int x, int y, int z);

@@ -86,8 +86,9 @@ int TfrmMapEditor::PlaceMulti(const std::vector<TMultiComponent> &components, in
     {
         TEditScope edit(this, QStringLiteral("Place Multi"));
         for (const TMultiComponent &c : components) {
-            // Hidden helpers are not part of what the client shows.
-            if (!(c.Flags & TMultiComponent::VisibleFlag))
+            // Hidden helpers are not part of what the client shows; components
+            // implausibly far out are damage, which the views do not draw either.
+            if (!c.Visible() || !MultiComponentPlausible(c))
                 continue;
             const int cx = x + c.X;
             const int cy = y + c.Y;
