@@ -1307,6 +1307,9 @@ private slots:
 
     void placeMultiAndMakeOneFromTheSelection()
     {
+        // A test before may have run a whole editor, whose end freed the providers.
+        if (!MulManager)
+            SetUpProviders(m_dir.filePath(QStringLiteral("client")));
         const int tree = staticTile(1).number, other = staticTile(0).number;
         // Multi 1: a visible centre, one east 2 up, one south-west and a hidden helper.
         QByteArray entry;
