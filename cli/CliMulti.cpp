@@ -117,7 +117,7 @@ int multiList(CliContext &ctx)
         if (!s.Warning.isEmpty())
             CliContext::warn(s.Warning);
         // An entry pointing outside the file has nothing to list.
-        if (s.Components == 0 && !s.Warning.isEmpty())
+        if (!s.Readable)
             continue;
         out.append(summaryJson(s.ID, s.Components, s.Bounds));
     }

@@ -278,6 +278,7 @@ std::vector<TMultiSummary> TMultiProvider::Summaries()
                             .arg(entry.Lookup)
                             .arg(entry.Size)
                             .arg(dataSize);
+            s.Readable = false;
             out.push_back(s);
             continue;
         }

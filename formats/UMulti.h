@@ -95,6 +95,8 @@ struct TMultiSummary
     int Components = 0;
     TMultiBounds Bounds;
     QString Warning;
+    // False for an entry that points outside the data file.
+    bool Readable = true;
 };
 
 // Multi entries over multi.idx and multi.mul. Stores go through the index as

@@ -19,6 +19,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 TfrmOptions *frmOptions = nullptr;
 
@@ -119,6 +120,10 @@ void TfrmOptions::createGui()
     auto *lblMultiLayout = new QLabel(QStringLiteral("Multi records:"), nbpGeneralPaths);
     lblMultiLayout->setObjectName(QStringLiteral("lblMultiLayout"));
     lblMultiLayout->setBuddy(cbMultiLayout);
+    // The two choices line up under each other.
+    const int labelWidth = std::max(lblTiledataLayout->sizeHint().width(), lblMultiLayout->sizeHint().width());
+    lblTiledataLayout->setMinimumWidth(labelWidth);
+    lblMultiLayout->setMinimumWidth(labelWidth);
     auto *multiRow = new QHBoxLayout;
     multiRow->addWidget(lblMultiLayout);
     multiRow->addWidget(cbMultiLayout, 1);

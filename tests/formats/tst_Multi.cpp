@@ -218,6 +218,8 @@ TEST(Multi, DamagedEntriesAreReportedNamingTheFileAndEntryAndKeepTheirBytes)
     EXPECT_FALSE(list[1].Warning.isEmpty());
     EXPECT_EQ(list[3].ID, 6);
     EXPECT_TRUE(list[3].Warning.contains(QStringLiteral("outside"))) << text(list[3].Warning);
+    EXPECT_FALSE(list[3].Readable);
+    EXPECT_TRUE(list[1].Readable);
     EXPECT_EQ(list[0].Bounds.Width(), 11);
     EXPECT_EQ(list[0].Bounds.Height(), 8);
 }

@@ -22,6 +22,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -489,7 +490,8 @@ private slots:
                      QStringLiteral("none"));
             QCOMPARE(data.DataFile->ReadString(QStringLiteral("Paths"), QStringLiteral("SoundIdxMul"), QStringLiteral("none")), QString());
 
-            QCOMPARE(data.DataFile->ReadString(QStringLiteral("Paths"), QStringLiteral("MultiIdxMul")), client + QStringLiteral("/Multi.IDX"));
+            QCOMPARE(data.DataFile->ReadString(QStringLiteral("Paths"), QStringLiteral("MultiIdxMul")),
+                     client + QStringLiteral("/Multi.IDX"));
             QCOMPARE(data.DataFile->ReadString(QStringLiteral("Paths"), QStringLiteral("MultiMul")), client + QStringLiteral("/multi.mul"));
 
             TfrmOptions options(data.DataFile);
