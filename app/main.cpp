@@ -10,6 +10,7 @@
 #include "ULogCategories.h"
 #include "UMain.h"
 #include "UMapWindows.h"
+#include "UMultisWindow.h"
 #include "USoundsWindow.h"
 #include "USplashScreen.h"
 #include "UStartup.h"
@@ -38,6 +39,7 @@ int main(int argc, char *argv[])
 
     RegisterBrowserWindows();
     RegisterSoundWindows();
+    RegisterMultiWindows();
     RegisterMapWindows();
     RegisterVerdataWindows();
     RegisterLocalizationWindows();

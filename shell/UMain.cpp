@@ -70,8 +70,10 @@ constexpr TCommandInfo Commands[] = {
     {TWindowCommand::Sounds, u"Sounds", u"Sounds"},
     {TWindowCommand::TileDataTable, u"TileDataTable", u"Tile Data"},
     {TWindowCommand::CompareClients, u"CompareClients", u"Compare Clients"},
+    {TWindowCommand::Multis, u"Multis", u"Multis"},
 };
-static_assert(std::size(Commands) == WindowCommandCount, "every command has its row, in enum order");
+
+static_assert(std::size(Commands) == size_t(TWindowCommand::Count), "one entry per command");
 
 const TCommandInfo &commandInfo(TWindowCommand command)
 {
@@ -241,6 +243,7 @@ void TfrmMain::createMenus()
     addCommand(tools, QStringLiteral("&Hues"), TWindowCommand::Hues);
     addCommand(tools, QStringLiteral("S&ounds"), TWindowCommand::Sounds);
     addCommand(tools, QStringLiteral("Tile &Data"), TWindowCommand::TileDataTable);
+    addCommand(tools, QStringLiteral("M&ultis"), TWindowCommand::Multis);
     addCommand(tools, QStringLiteral("&Compare Clients"), TWindowCommand::CompareClients);
     QMenu *verdata = tools->addMenu(QStringLiteral("&Verdata"));
     verdata->setObjectName(QStringLiteral("tbmVerdata"));
@@ -288,7 +291,7 @@ void TfrmMain::createNavigator()
         {QStringLiteral("Tools"),
          QColor(80, 140, 70),
          {TWindowCommand::ArtBrowser, TWindowCommand::GumpBrowser, TWindowCommand::TextureBrowser, TWindowCommand::TileDataTable,
-          TWindowCommand::Hues, TWindowCommand::Sounds, TWindowCommand::CompareClients}},
+          TWindowCommand::Hues, TWindowCommand::Sounds, TWindowCommand::Multis, TWindowCommand::CompareClients}},
         {QStringLiteral("Wizards"), QColor(170, 110, 50), {TWindowCommand::AddWearable}},
     };
     for (const TPage &page : pages) {

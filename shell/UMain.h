@@ -39,9 +39,10 @@ enum class TWindowCommand {
     Sounds,
     TileDataTable,
     CompareClients,
+    Multis,
+    // Not a command: the number of commands.
+    Count,
 };
-// One past the last command: the size of tables indexed by command.
-constexpr size_t WindowCommandCount = size_t(TWindowCommand::CompareClients) + 1;
 
 // Reads and writes its layout in settings section "frmMain". Owns the
 // provider manager from the first loading sequence until it is destroyed.
@@ -170,7 +171,7 @@ private:
     TDataFile *m_dataFile;
     QElapsedTimer m_progressPainted;
     QMenu *m_windowMenu = nullptr;
-    std::array<QAction *, WindowCommandCount> m_commandActions{};
+    std::array<QAction *, size_t(TWindowCommand::Count)> m_commandActions{};
     TMulNode *m_nodeMulFiles = nullptr;
     TMulNode *m_nodeArt = nullptr;
     TMulNode *m_nodeLandArt = nullptr;

@@ -85,6 +85,8 @@ QString folderKey(TFileFolder folder)
         return QStringLiteral("Localization");
     case TFileFolder::Multimaps:
         return QStringLiteral("Multimaps");
+    case TFileFolder::Multis:
+        return QStringLiteral("Multis");
     }
     return {};
 }

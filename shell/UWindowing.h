@@ -44,7 +44,7 @@ enum class TFileDialogKind { Open, Save, Folder, OpenMany };
 // the folder chosen last time (settings section "Folders"), or else the
 // client's folder (that of the files in section "Paths"). None starts
 // where the initial name points, as Qt does.
-enum class TFileFolder { None, Maps, Pictures, Verdata, Patchers, Localization, Multimaps };
+enum class TFileFolder { None, Maps, Pictures, Verdata, Patchers, Localization, Multimaps, Multis };
 // The name the dialog starts with: `initial` as given when it holds a full
 // path (or the kind is None); otherwise `initial` (a name or pattern such as
 // "*.mul", or nothing) inside the kind's start folder.

@@ -291,6 +291,9 @@ void TfrmMapEditor::createMenus()
         &TfrmMapEditor::tbiRandomAltitudeClick);
     add(edit, tbiClearChanges, "tbiClearChanges", QStringLiteral("&Clear all changes"), {}, &TfrmMapEditor::tbiClearChangesClick);
     add(edit, tbiGoto, "tbiGoto", QStringLiteral("&Goto"), QKeySequence(Qt::CTRL | Qt::Key_G), &TfrmMapEditor::tbiGotoClick);
+    edit->addSeparator();
+    add(edit, tbiPlaceMulti, "tbiPlaceMulti", QStringLiteral("Place &on map..."), {}, &TfrmMapEditor::tbiPlaceMultiClick);
+    add(edit, tbiMakeMulti, "tbiMakeMulti", QStringLiteral("&Make multi from selection..."), {}, &TfrmMapEditor::tbiMakeMultiClick);
 
     QMenu *view = bar->addMenu(QStringLiteral("&View"));
     add(view, tbiRenderISO, "tbiRenderISO", QStringLiteral("&ISO"), QKeySequence(Qt::Key_F1), nullptr);

@@ -40,6 +40,7 @@ class TfrmMain;
 class TUndoStack;
 class ITileImages;
 class QMdiSubWindow;
+struct TMultiComponent;
 
 // Owns its map, statics index and statics files (open with others denied
 // writing, for reading only under -readonly), its landscape, materials,
@@ -78,6 +79,24 @@ public:
     void tbiClearChangesClick();
     void tbiGotoClick();
     void tbiHelpClick();
+
+    // Multis. UMapEditorMultis.cpp
+    // Asks for a multi (the selected one of an open Multis window first) and
+    // places it at MultiAnchor.
+    void tbiPlaceMultiClick();
+    // Asks for an ID and stores SelectionAsMulti there through the provider.
+    void tbiMakeMultiClick();
+    // The cell a multi is placed at: the last clicked item while it is
+    // selected, else the view's centre; z receives its altitude.
+    QPoint MultiAnchor(int *z) const;
+    // Adds the visible components as statics around (x, y) at altitude z
+    // (leaving out those with implausible offsets, as the views do),
+    // selected, as one undoable command; returns how many were placed
+    // (components off the map are left out).
+    int PlaceMulti(const std::vector<TMultiComponent> &components, int x, int y, int z);
+    // The selected statics as components: offsets from the centre cell of
+    // their bounding box, altitudes above the lowest of them, all visible.
+    std::vector<TMultiComponent> SelectionAsMulti() const;
 
     // Tools. UMapEditorTools.cpp
     void btnSelectClick();
@@ -184,6 +203,8 @@ public:
     QAction *tbiRandomAltitude = nullptr;
     QAction *tbiClearChanges = nullptr;
     QAction *tbiGoto = nullptr;
+    QAction *tbiPlaceMulti = nullptr;
+    QAction *tbiMakeMulti = nullptr;
     QAction *tbiRenderISO = nullptr;
     QAction *tbiRenderFlat = nullptr;
     QAction *tbiRenderRadar = nullptr;

@@ -65,3 +65,11 @@ int GetSelectedBlock(QObject *browser);
 // Makes id the browser's current cell; false when the browser cannot.
 bool LocateID(QObject *browser, int id);
 } // namespace ArtBrowserSource
+
+// Multis windows as the source of "Place on map", reached like the art
+// browsers: a form counts when it inherits "TfrmMultis".
+namespace MultiSource {
+bool IsMultisWindow(const QObject *form);
+// The multi selected in the first open Multis window that has one, or -1.
+int SelectedMulti();
+} // namespace MultiSource

@@ -8,12 +8,14 @@
 #include "UGumpBrowser.h"
 #include "UGumpList.h"
 #include "UMulError.h"
+#include "UMultiEditor.h"
 #include "UTextureBrowser.h"
 #include "UTextureGrid.h"
 
 #include <QApplication>
 #include <QDragEnterEvent>
 #include <QMouseEvent>
+#include <QTableView>
 #include <QTest>
 #include <QTimer>
 
@@ -65,7 +67,7 @@ protected:
 };
 
 // Presses at `start` in `source`, moves with the button held and drops on `target`.
-void dragTo(QWidget *source, const QPoint &start, TDropTarget &target)
+void dragTo(QWidget *source, const QPoint &start, QWidget &target)
 {
     const QPoint c = target.rect().center();
     // The timers die with this context, so none reaches a later drag.
@@ -165,6 +167,44 @@ private slots:
             QCOMPARE(target.DroppedType, 3);
             QVERIFY(target.HadBlock && target.HadIndex);
         }
+    }
+
+    void artDroppedOnTheMultiEditorBecomesAComponent()
+    {
+        TRun run;
+        TRun::StoreArt(0x4010, Item(20, 30, qRgb(200, 0, 0)));
+        QVERIFY(QTest::qWaitForWindowExposed(frmMain));
+        frmMain->CommandAction(TWindowCommand::ArtBrowser)->trigger();
+        TfrmArtBrowser *art = TRun::Children<TfrmArtBrowser>().value(0);
+        QVERIFY(QTest::qWaitForWindowExposed(art));
+
+        TMultiComponent centre;
+        centre.Tile = 0x20;
+        centre.X = 2;
+        centre.Y = -1;
+        centre.Z = 5;
+        centre.Flags = 1;
+        TfrmMultiEditor editor(7, {centre}, 12);
+        editor.resize(700, 400);
+        editor.move(frmMain->geometry().topRight() + QPoint(20, 0));
+        editor.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&editor));
+        editor.SelectRows({0});
+
+        // Land art is refused; a static joins at the selected component's place.
+        TArtGrid *grid = art->dgArt;
+        dragTo(grid->viewport(), grid->CellRect(0, 0).center(), *editor.tvComponents->viewport());
+        QTest::qWait(600);
+        QCOMPARE(editor.Components().size(), size_t(1));
+        dragTo(grid->viewport(), grid->CellRect(3, 0).center(), *editor.tvComponents->viewport());
+        QTRY_COMPARE(editor.Components().size(), size_t(2));
+        TMultiComponent added = centre;
+        added.Tile = 0x10;
+        QCOMPARE(editor.Components()[1], added);
+        QCOMPARE(editor.SelectedRows(), QList<int>{1});
+        editor.mniUndo->trigger();
+        QCOMPARE(editor.Components().size(), size_t(1));
+        editor.CancelClick();
     }
 
 private:

@@ -17,6 +17,8 @@
 #include "UMulError.h"
 #include "UMulFilesModel.h"
 #include "UMulFilesTree.h"
+#include "UMulti.h"
+#include "UMultiStore.h"
 #include "UOpenMap.h"
 #include "UUndoStack.h"
 #include "UUopFile.h"
@@ -1301,6 +1303,87 @@ private slots:
         QTRY_VERIFY(qobject_cast<QMdiSubWindow *>(next->parentWidget()));
         QCOMPARE(next->parentWidget()->size(), kept);
         delete next.data();
+    }
+
+    void placeMultiAndMakeOneFromTheSelection()
+    {
+        // A test before may have run a whole editor, whose end freed the providers.
+        if (!MulManager)
+            SetUpProviders(m_dir.filePath(QStringLiteral("client")));
+        const int tree = staticTile(1).number, other = staticTile(0).number;
+        // Multi 1: a visible centre, one east 2 up, one south-west and a hidden helper.
+        QByteArray entry;
+        const auto component = [&](int tile, int x, int y, int z, int flags) {
+            for (int v : {tile, x, y, z})
+                entry += char(v & 0xFF), entry += char((v >> 8) & 0xFF);
+            for (int i = 0; i < 4; ++i)
+                entry += char(i == 0 ? flags : 0);
+        };
+        component(tree, 0, 0, 0, 1);
+        component(other, 1, 0, 2, 1);
+        component(tree, -1, 1, 0, 1);
+        component(other, 0, -1, 0, 0);
+        const QString data = m_dir.filePath(QStringLiteral("multi.mul")), index = m_dir.filePath(QStringLiteral("multi.idx"));
+        writeFile(data, entry);
+        QByteArray records = indexRecord(-1, -1, -1) + indexRecord(0, qint32(entry.size()), 0);
+        writeFile(index, records);
+        MulManager->SetMultiProvider(new TMultiProvider(data, false, index));
+        auto noMultis = qScopeGuard([] { MulManager->SetMultiProvider(nullptr); });
+
+        std::unique_ptr<TfrmMapEditor> e(open(facet(4, 4, Statics(16), [&](int, int) { return Cell{quint16(landTile()), 3}; }), 10, 10));
+        const Snapshot before = snapshot(e.get());
+        Dialogs dialogs;
+        // At the clicked land cell (10, 12): its altitude 3 is the base.
+        click(e.get(), e->Landscape->GetMapCell(10, 12));
+        dialogs.Inputs << QStringLiteral("1");
+        e->tbiPlaceMulti->trigger();
+        QCOMPARE(dialogs.Messages, QStringList());
+        QCOMPARE(e->tbiUndo->text(), QStringLiteral("Undo Place Multi"));
+        const auto only = [&](int x, int y) -> TStaticItem * {
+            auto *list = e->Landscape->GetStaticList(x, y);
+            return list && list->size() == 1 ? list->front() : nullptr;
+        };
+        QVERIFY(only(10, 12) && only(11, 12) && only(9, 13));
+        QCOMPARE(int(only(10, 12)->TileID()), tree);
+        QCOMPARE(int(only(11, 12)->TileID()), other);
+        QCOMPARE(int(only(11, 12)->Z()), 5);
+        QCOMPARE(int(only(9, 13)->Z()), 3);
+        QVERIFY(e->Landscape->GetStaticList(10, 11)->empty()); // the hidden helper
+        QCOMPARE(e->Selection->Count(), 3);
+
+        // The placed statics, selected, make multi 0 again (the first free
+        // ID): offsets from the centre of (9..11, 12..13), altitudes above 3.
+        dialogs.Inputs << QStringLiteral("0");
+        e->tbiMakeMulti->trigger();
+        QCOMPARE(dialogs.Messages, QStringList());
+        QCOMPARE(dialogs.Prompts.last(), QStringLiteral("Make Multi"));
+        std::unique_ptr<TMulti, TBlockReleaser> made(MulManager->MultiProvider()->GetMulti(0));
+        std::vector<std::tuple<int, int, int, int, quint32>> got;
+        for (const TMultiComponent &c : made->Components)
+            got.emplace_back(c.Tile, c.X, c.Y, c.Z, c.Flags);
+        const std::vector<std::tuple<int, int, int, int, quint32>> expected{
+            {tree, -1, 1, 0, 1u}, {tree, 0, 0, 0, 1u}, {other, 1, 0, 2, 1u}};
+        QCOMPARE(got, expected);
+        QVERIFY(MultiUsed(*MulManager->MultiProvider(), 1)); // multi 1 kept
+
+        // One command: undo takes every placed static away, redo brings them back.
+        e->tbiUndo->trigger();
+        QVERIFY(snapshot(e.get()) == before);
+        e->tbiRedo->trigger();
+        QVERIFY(only(10, 12) && only(11, 12) && only(9, 13));
+
+        // Nothing selected: making a multi says so and stores nothing.
+        e->ClearSelection();
+        dialogs.Messages.clear();
+        e->tbiMakeMulti->trigger();
+        QCOMPARE(dialogs.Messages.size(), 1);
+        // An unused multi is refused with a message; the map stays.
+        const Snapshot placed = snapshot(e.get());
+        dialogs.Messages.clear();
+        dialogs.Inputs << QStringLiteral("0x7");
+        e->tbiPlaceMulti->trigger();
+        QCOMPARE(dialogs.Messages.size(), 1);
+        QVERIFY(snapshot(e.get()) == placed);
     }
 
     void cleanupTestCase()
