@@ -7,9 +7,9 @@
 #include "UMapCanvas.h"
 #include "UTileImages.h"
 
+#include <QRegion>
 #include <chrono>
 #include <cmath>
-#include <QRegion>
 
 namespace {
 
@@ -444,7 +444,8 @@ void TMapRenderer::renderKept(const TViewState &view)
     const TViewState &k = m_keptView;
     bool whole = !m_keptValid || m_canvas.KeptFrameSerial() != m_keptSerial || view.Width != k.Width || view.Height != k.Height ||
                  view.DrawMap != k.DrawMap || view.DrawStatics != k.DrawStatics || view.MinZ != k.MinZ || view.MaxZ != k.MaxZ ||
-                 view.HideSelected != k.HideSelected || view.Width > fw || view.Height > fh
+                 view.HideSelected != k.HideSelected || view.Width > fw ||
+                 view.Height > fh
                  // Cells may still be drawn with evicted materials, which go now.
                  || m_textures.HasEvicted();
     m_keptValid = false;
