@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <chrono>
+#include <ctime>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -383,15 +384,28 @@ struct TBench
     }
     double present()
     {
+        const double c = processCpuMs();
         const auto t = Clock::now();
         view->PresentNow();
+        cpu.push_back(processCpuMs() - c);
         return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
     }
+    // The process's CPU time (all of the software renderer's threads) in
+    // milliseconds: on a loaded machine wall times swing, this does not.
+    static double processCpuMs()
+    {
+        timespec ts{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+        return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) * 1e-6;
+    }
+    std::vector<double> cpu;
     // One frame into the widget's frame buffer, finished.
     double frame()
     {
+        const double c = processCpuMs();
         const auto t = Clock::now();
         view->RenderNow();
+        cpu.push_back(processCpuMs() - c);
         return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
     }
 };
@@ -406,12 +420,17 @@ double median(std::vector<double> v)
 
 void report(benchmark::State &state, const std::vector<double> &frames)
 {
+    // The CPU time of the frames just measured.
+    const std::size_t n = std::min(frames.size(), bench->cpu.size());
+    state.counters["cpu_median_ms"] = median(std::vector<double>(bench->cpu.end() - std::ptrdiff_t(n), bench->cpu.end()));
+    bench->cpu.clear();
     state.counters["median_ms"] = median(frames);
     state.counters["fps"] = 1000.0 / std::max(0.001, median(frames));
 }
 
 void runFrames(benchmark::State &state, const std::function<void()> &before)
 {
+    bench->cpu.clear();
     std::vector<double> frames;
     for (auto _ : state) {
         before();
@@ -438,6 +457,7 @@ void BM_IsoWarm(benchmark::State &state)
     bench->frame(); // warms the materials and the block cache
     bench->times = {};
     bench->renderer->Times = &bench->times;
+    bench->cpu.clear();
     std::vector<double> frames;
     for (auto _ : state) {
         bench->renderer->Invalidate();
@@ -471,13 +491,13 @@ int step = 0;
 // Scrolls alternate there and back, so the view stays in the warm area.
 void scrollCell()
 {
-    bench->state.X = CentreX + (++step & 1);
+    bench->state.X = bench->state.X == CentreX ? CentreX + 1 : CentreX;
 }
 
 void scrollScreen()
 {
     // 29 cells along the screen's x axis are 1276 pixels.
-    const int d = (++step & 1) ? 29 : 0;
+    const int d = bench->state.X == CentreX ? 29 : 0;
     bench->state.X = CentreX + d;
     bench->state.Y = CentreY - d;
 }
@@ -497,14 +517,29 @@ void runAction(benchmark::State &state, const std::function<void()> &before)
     bench->frame();
     std::vector<double> frames;
     qint64 pixels = 0;
+    qint64 parts = 0;
+    qint64 replayed = 0;
+    bench->cpu.clear();
+    bench->times = {};
+    bench->renderer->Times = &bench->times;
     for (auto _ : state) {
         before();
         const double ms = bench->frame();
         frames.push_back(ms);
         pixels += bench->renderer->LastRedraw().Pixels;
+        parts += bench->renderer->LastRedraw().Parts;
+        replayed += bench->renderer->LastRedraw().CellsReplayed;
         state.SetIterationTime(ms / 1000.0);
     }
+    bench->renderer->Times = nullptr;
+    state.counters["parts"] = double(parts) / double(std::max<std::size_t>(1, frames.size()));
+    state.counters["cells_replayed"] = double(replayed) / double(std::max<std::size_t>(1, frames.size()));
     report(state, frames);
+    const double n = double(std::max<std::size_t>(1, frames.size()));
+    // In a kept frame: the cells' check, the cells drawn anew, the parts replayed and shown.
+    state.counters["check_ms"] = double(bench->times.DrawLists) / 1e6 / n;
+    state.counters["rebuild_ms"] = double(bench->times.Materials) / 1e6 / n;
+    state.counters["replay_ms"] = double(bench->times.Calls) / 1e6 / n;
     state.counters["redrawn_pixels"] = double(pixels) / double(std::max<std::size_t>(1, frames.size()));
 }
 
@@ -529,11 +564,14 @@ void BM_IsoHover(benchmark::State &state)
     bench->frame();
     std::vector<double> frames;
     int found = 0;
+    bench->cpu.clear();
     for (auto _ : state) {
+        const double c = TBench::processCpuMs();
         const auto t = Clock::now();
         const QPoint p(200 + (++step * 37) % 900, 100 + (step * 53) % 500);
         found += bench->screen.Find(p) != nullptr;
         bench->view->PresentNow();
+        bench->cpu.push_back(TBench::processCpuMs() - c);
         const double ms = std::chrono::duration<double, std::milli>(Clock::now() - t).count();
         frames.push_back(ms);
         state.SetIterationTime(ms / 1000.0);

@@ -574,9 +574,13 @@ void TMapRenderer::renderKept(const TViewState &view)
                 const int dy = int(-ky * fh);
                 m_canvas.DrawIntoKept(piece.translated(dx, dy));
                 m_canvas.Clear();
-                for (const TCellDraw *draw : order)
-                    if (draw->Bounds.intersects(piece))
+                ++m_redraw.Parts;
+                for (const TCellDraw *draw : order) {
+                    if (draw->Bounds.intersects(piece)) {
                         replay(*draw, dx, dy);
+                        ++m_redraw.CellsReplayed;
+                    }
+                }
             }
         }
     }

@@ -74,6 +74,8 @@ public:
         bool Whole = true;
         qint64 Pixels = 0; // surface pixels cleared and drawn again
         int CellsRebuilt = 0;
+        int Parts = 0;         // clipped passes over the kept frame
+        int CellsReplayed = 0; // summed over the parts
     };
     TRedraw LastRedraw() const { return m_redraw; }
 
