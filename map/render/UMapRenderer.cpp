@@ -58,11 +58,15 @@ TMapRenderer::TMapRenderer(IMapCanvas &canvas, TLandscape &landscape, TLandTextu
 
 void TMapRenderer::Render(const TViewState &view)
 {
-    if (view.View != TViewKind::ISO || m_canvas.KeptFrameSize().isEmpty())
+    const QSize ring = m_canvas.KeptFrameSize();
+    // A surface larger than its kept frame (between a resize and its
+    // notice) is drawn straight.
+    const bool kept = !ring.isEmpty() && view.Width <= ring.width() && view.Height <= ring.height();
+    if (view.View != TViewKind::ISO || !kept)
         m_keptValid = false;
     switch (view.View) {
     case TViewKind::ISO:
-        if (!m_canvas.KeptFrameSize().isEmpty())
+        if (kept)
             renderKept(view);
         else
             RenderISO(view);
