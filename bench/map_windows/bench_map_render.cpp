@@ -11,6 +11,7 @@
 #include "UMapRenderer.h"
 #include "UMulManager.h"
 #include "URadarProvider.h"
+#include "UStatics.h"
 #include "UStream.h"
 #include "UTexmapProvider.h"
 #include "UTileDataProvider.h"
@@ -25,6 +26,7 @@
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cmath>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -175,35 +177,102 @@ struct TDenseFacet
 // One drawing call kept for replaying.
 struct TCall
 {
-    enum Op : quint8 { Clear, Color, Bind, Unbind, LightOn, LightOff, Begin, End, Normal, Tex, Vertex, VertexI, Swap } op;
+    enum Op : quint8 { Clear, Color, Bind, Unbind, LightOn, LightOff, Begin, End, Normal, Tex, Vertex, VertexI, Swap, Kept, Present } op;
     float a, b, c, d;
+    quint32 texture = 0;
 };
 
-// Records the calls of a frame so that the same frame can be sent to OpenGL
-// without the landscape, draw lists and materials: the floor of a frame.
+// Passes every call on to the view and, while Record is set, keeps it, so
+// that the same frame can be sent to OpenGL again without the landscape,
+// draw lists and materials: the floor of a frame.
 class TCallLog : public IMapCanvas
 {
 public:
-    explicit TCallLog(IMapCanvas *textures)
-        : m_textures(textures)
+    explicit TCallLog(TMapGLView *view)
+        : m_view(view)
     {
     }
     std::vector<TCall> Calls;
-    void Clear() override { Calls.push_back({TCall::Clear, 0, 0, 0, 0}); }
-    void Color4f(float r, float g, float b, float a) override { Calls.push_back({TCall::Color, r, g, b, a}); }
-    void BindTexture(quint32 t) override { Calls.push_back({TCall::Bind, float(t), 0, 0, 0}); }
-    void UnbindTexture() override { Calls.push_back({TCall::Unbind, 0, 0, 0, 0}); }
-    void EnableLighting() override { Calls.push_back({TCall::LightOn, 0, 0, 0, 0}); }
-    void DisableLighting() override { Calls.push_back({TCall::LightOff, 0, 0, 0, 0}); }
-    void Begin(TPrimitive p) override { Calls.push_back({TCall::Begin, float(int(p)), 0, 0, 0}); }
-    void End() override { Calls.push_back({TCall::End, 0, 0, 0, 0}); }
-    void Normal3f(float x, float y, float z) override { Calls.push_back({TCall::Normal, x, y, z, 0}); }
-    void TexCoord2f(float s, float t) override { Calls.push_back({TCall::Tex, s, t, 0, 0}); }
-    void Vertex2d(double x, double y) override { Calls.push_back({TCall::Vertex, float(x), float(y), 0, 0}); }
-    void Vertex2i(int x, int y) override { Calls.push_back({TCall::VertexI, float(x), float(y), 0, 0}); }
-    void SwapBuffers() override { Calls.push_back({TCall::Swap, 0, 0, 0, 0}); }
-    quint32 CreateTexture(const QImage &p, bool m) override { return m_textures->CreateTexture(p, m); }
-    void DeleteTexture(quint32 t) override { m_textures->DeleteTexture(t); }
+    bool Record = false;
+    void Clear() override
+    {
+        add({TCall::Clear, 0, 0, 0, 0});
+        m_view->Clear();
+    }
+    void Color4f(float r, float g, float b, float a) override
+    {
+        add({TCall::Color, r, g, b, a});
+        m_view->Color4f(r, g, b, a);
+    }
+    void BindTexture(quint32 t) override
+    {
+        add({TCall::Bind, 0, 0, 0, 0, t});
+        m_view->BindTexture(t);
+    }
+    void UnbindTexture() override
+    {
+        add({TCall::Unbind, 0, 0, 0, 0});
+        m_view->UnbindTexture();
+    }
+    void EnableLighting() override
+    {
+        add({TCall::LightOn, 0, 0, 0, 0});
+        m_view->EnableLighting();
+    }
+    void DisableLighting() override
+    {
+        add({TCall::LightOff, 0, 0, 0, 0});
+        m_view->DisableLighting();
+    }
+    void Begin(TPrimitive p) override
+    {
+        add({TCall::Begin, float(int(p)), 0, 0, 0});
+        m_view->Begin(p);
+    }
+    void End() override
+    {
+        add({TCall::End, 0, 0, 0, 0});
+        m_view->End();
+    }
+    void Normal3f(float x, float y, float z) override
+    {
+        add({TCall::Normal, x, y, z, 0});
+        m_view->Normal3f(x, y, z);
+    }
+    void TexCoord2f(float s, float t) override
+    {
+        add({TCall::Tex, s, t, 0, 0});
+        m_view->TexCoord2f(s, t);
+    }
+    void Vertex2d(double x, double y) override
+    {
+        add({TCall::Vertex, float(x), float(y), 0, 0});
+        m_view->Vertex2d(x, y);
+    }
+    void Vertex2i(int x, int y) override
+    {
+        add({TCall::VertexI, float(x), float(y), 0, 0});
+        m_view->Vertex2i(x, y);
+    }
+    void SwapBuffers() override
+    {
+        add({TCall::Swap, 0, 0, 0, 0});
+        m_view->SwapBuffers();
+    }
+    quint32 CreateTexture(const QImage &p, bool m) override { return m_view->CreateTexture(p, m); }
+    void DeleteTexture(quint32 t) override { m_view->DeleteTexture(t); }
+    QSize KeptFrameSize() const override { return m_view->KeptFrameSize(); }
+    quint64 KeptFrameSerial() const override { return m_view->KeptFrameSerial(); }
+    void DrawIntoKept(const QRect &clip) override
+    {
+        add({TCall::Kept, float(clip.x()), float(clip.y()), float(clip.width()), float(clip.height())});
+        m_view->DrawIntoKept(clip);
+    }
+    void PresentKept(int x, int y) override
+    {
+        add({TCall::Present, float(x), float(y), 0, 0});
+        m_view->PresentKept(x, y);
+    }
 
     void Replay(IMapCanvas &to) const
     {
@@ -216,7 +285,7 @@ public:
                 to.Color4f(c.a, c.b, c.c, c.d);
                 break;
             case TCall::Bind:
-                to.BindTexture(quint32(c.a));
+                to.BindTexture(c.texture);
                 break;
             case TCall::Unbind:
                 to.UnbindTexture();
@@ -248,12 +317,23 @@ public:
             case TCall::Swap:
                 to.SwapBuffers();
                 break;
+            case TCall::Kept:
+                to.DrawIntoKept(QRect(int(c.a), int(c.b), int(c.c), int(c.d)));
+                break;
+            case TCall::Present:
+                to.PresentKept(int(c.a), int(c.b));
+                break;
             }
         }
     }
 
 private:
-    IMapCanvas *m_textures;
+    void add(const TCall &c)
+    {
+        if (Record)
+            Calls.push_back(c);
+    }
+    TMapGLView *m_view;
 };
 
 long residentKiB()
@@ -277,24 +357,55 @@ struct TBench
     std::unique_ptr<TLandTextureManager> textures;
     TScreenBuffer screen;
     std::unique_ptr<TMapRenderer> renderer;
+    std::unique_ptr<TCallLog> log;
     TViewState state;
     TRenderTimes times;
 
-    void build(IMapCanvas &canvas) { renderer = std::make_unique<TMapRenderer>(canvas, *landscape, *textures, screen, *images); }
+    // The renderer draws through the log, which records only when asked.
+    void build() { renderer = std::make_unique<TMapRenderer>(*log, *landscape, *textures, screen, *images); }
     void freshMaterials()
     {
         view->makeCurrent();
         renderer.reset();
         screen.Clear();
         textures = std::make_unique<TLandTextureManager>(view, images.get());
-        build(*view);
+        build();
         view->doneCurrent();
     }
+    // Replays the calls of the frame that before() leads to, as often as
+    // the benchmark runs: what that frame costs OpenGL alone.
+    void recordFrame(const std::function<void()> &before)
+    {
+        before();
+        log->Calls.clear();
+        log->Record = true;
+        frame();
+        log->Record = false;
+    }
+    double present()
+    {
+        const double c = processCpuMs();
+        const auto t = Clock::now();
+        view->PresentNow();
+        cpu.push_back(processCpuMs() - c);
+        return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
+    }
+    // The process's CPU time (all of the software renderer's threads) in
+    // milliseconds: on a loaded machine wall times swing, this does not.
+    static double processCpuMs()
+    {
+        timespec ts{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+        return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) * 1e-6;
+    }
+    std::vector<double> cpu;
     // One frame into the widget's frame buffer, finished.
     double frame()
     {
+        const double c = processCpuMs();
         const auto t = Clock::now();
         view->RenderNow();
+        cpu.push_back(processCpuMs() - c);
         return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
     }
 };
@@ -309,12 +420,17 @@ double median(std::vector<double> v)
 
 void report(benchmark::State &state, const std::vector<double> &frames)
 {
+    // The CPU time of the frames just measured.
+    const std::size_t n = std::min(frames.size(), bench->cpu.size());
+    state.counters["cpu_median_ms"] = median(std::vector<double>(bench->cpu.end() - std::ptrdiff_t(n), bench->cpu.end()));
+    bench->cpu.clear();
     state.counters["median_ms"] = median(frames);
     state.counters["fps"] = 1000.0 / std::max(0.001, median(frames));
 }
 
 void runFrames(benchmark::State &state, const std::function<void()> &before)
 {
+    bench->cpu.clear();
     std::vector<double> frames;
     for (auto _ : state) {
         before();
@@ -325,15 +441,26 @@ void runFrames(benchmark::State &state, const std::function<void()> &before)
     report(state, frames);
 }
 
+constexpr int CentreX = 3000;
+constexpr int CentreY = 2000;
+
+void isoView()
+{
+    bench->state = TViewState{1280, 720, CentreX, CentreY};
+    bench->view->Paint = [] { bench->renderer->Render(bench->state); };
+}
+
+// A whole frame (the view forgets what it kept), with where its time goes.
 void BM_IsoWarm(benchmark::State &state)
 {
-    bench->state = TViewState{1280, 720, 3000, 2000};
-    bench->view->Paint = [] { bench->renderer->Render(bench->state); };
+    isoView();
     bench->frame(); // warms the materials and the block cache
     bench->times = {};
     bench->renderer->Times = &bench->times;
+    bench->cpu.clear();
     std::vector<double> frames;
     for (auto _ : state) {
+        bench->renderer->Invalidate();
         const double ms = bench->frame();
         frames.push_back(ms);
         state.SetIterationTime(ms / 1000.0);
@@ -352,20 +479,155 @@ void BM_IsoWarm(benchmark::State &state)
     state.counters["gl_batches"] = bench->view->LastDrawCalls();
 }
 
-// The floor: the same frame's calls replayed into OpenGL.
+// Each action as the editor meets it: what it changes, then the paint.
+struct TAction
+{
+    const char *name;
+    std::function<void()> before;
+};
+
+int step = 0;
+
+// Scrolls alternate there and back, so the view stays in the warm area.
+void scrollCell()
+{
+    bench->state.X = bench->state.X == CentreX ? CentreX + 1 : CentreX;
+}
+
+void scrollScreen()
+{
+    // 29 cells along the screen's x axis are 1276 pixels.
+    const int d = bench->state.X == CentreX ? 29 : 0;
+    bench->state.X = CentreX + d;
+    bench->state.Y = CentreY - d;
+}
+
+// One static at the centre goes up and down again: a one-cell edit.
+void editCell()
+{
+    std::vector<TStaticItem *> *list = bench->landscape->GetStaticList(CentreX, CentreY);
+    TStaticItem *item = list->front();
+    bench->landscape->ElevateStatic(item, item->Z() + ((++step & 1) ? 5 : -5));
+}
+
+void runAction(benchmark::State &state, const std::function<void()> &before)
+{
+    isoView();
+    bench->renderer->Invalidate();
+    bench->frame();
+    std::vector<double> frames;
+    qint64 pixels = 0;
+    qint64 parts = 0;
+    qint64 replayed = 0;
+    bench->cpu.clear();
+    bench->times = {};
+    bench->renderer->Times = &bench->times;
+    for (auto _ : state) {
+        before();
+        const double ms = bench->frame();
+        frames.push_back(ms);
+        pixels += bench->renderer->LastRedraw().Pixels;
+        parts += bench->renderer->LastRedraw().Parts;
+        replayed += bench->renderer->LastRedraw().CellsReplayed;
+        state.SetIterationTime(ms / 1000.0);
+    }
+    bench->renderer->Times = nullptr;
+    state.counters["parts"] = double(parts) / double(std::max<std::size_t>(1, frames.size()));
+    state.counters["cells_replayed"] = double(replayed) / double(std::max<std::size_t>(1, frames.size()));
+    report(state, frames);
+    const double n = double(std::max<std::size_t>(1, frames.size()));
+    // In a kept frame: the cells' check, the cells drawn anew, the parts replayed and shown.
+    state.counters["check_ms"] = double(bench->times.DrawLists) / 1e6 / n;
+    state.counters["rebuild_ms"] = double(bench->times.Materials) / 1e6 / n;
+    state.counters["replay_ms"] = double(bench->times.Calls) / 1e6 / n;
+    state.counters["redrawn_pixels"] = double(pixels) / double(std::max<std::size_t>(1, frames.size()));
+}
+
+void BM_IsoScrollCell(benchmark::State &state)
+{
+    runAction(state, scrollCell);
+}
+void BM_IsoScrollScreen(benchmark::State &state)
+{
+    runAction(state, scrollScreen);
+}
+void BM_IsoEditCell(benchmark::State &state)
+{
+    runAction(state, editCell);
+}
+
+// The mouse moves over the view: the item under it is found, and the kept
+// frame is shown again for what is drawn over it.
+void BM_IsoHover(benchmark::State &state)
+{
+    isoView();
+    bench->frame();
+    std::vector<double> frames;
+    int found = 0;
+    bench->cpu.clear();
+    for (auto _ : state) {
+        const double c = TBench::processCpuMs();
+        const auto t = Clock::now();
+        const QPoint p(200 + (++step * 37) % 900, 100 + (step * 53) % 500);
+        found += bench->screen.Find(p) != nullptr;
+        bench->view->PresentNow();
+        bench->cpu.push_back(TBench::processCpuMs() - c);
+        const double ms = std::chrono::duration<double, std::milli>(Clock::now() - t).count();
+        frames.push_back(ms);
+        state.SetIterationTime(ms / 1000.0);
+    }
+    report(state, frames);
+    state.counters["found"] = found;
+}
+
+// The floors: the calls of the same frame replayed into OpenGL.
+void replayFloor(benchmark::State &state, const std::function<void()> &before)
+{
+    isoView();
+    bench->renderer->Invalidate();
+    bench->frame();
+    bench->recordFrame(before);
+    TCallLog *log = bench->log.get();
+    const std::vector<TCall> calls = log->Calls;
+    bench->view->Paint = [log, &calls] {
+        log->Calls = calls;
+        log->Replay(*bench->view);
+    };
+    runFrames(state, [] {});
+    state.counters["calls"] = double(calls.size());
+    log->Calls.clear();
+    isoView();
+    bench->renderer->Invalidate();
+}
+
 void BM_IsoReplayBaseline(benchmark::State &state)
 {
-    bench->state = TViewState{1280, 720, 3000, 2000};
-    TCallLog log(bench->view);
-    bench->view->makeCurrent();
-    bench->build(log);
-    bench->renderer->Render(bench->state);
-    bench->build(*bench->view);
-    bench->view->doneCurrent();
-    bench->view->Paint = [&log] { log.Replay(*bench->view); };
-    runFrames(state, [] {});
-    state.counters["calls"] = double(log.Calls.size());
-    bench->view->Paint = [] { bench->renderer->Render(bench->state); };
+    replayFloor(state, [] { bench->renderer->Invalidate(); });
+}
+void BM_IsoScrollCellFloor(benchmark::State &state)
+{
+    replayFloor(state, scrollCell);
+}
+void BM_IsoScrollScreenFloor(benchmark::State &state)
+{
+    replayFloor(state, scrollScreen);
+}
+void BM_IsoEditCellFloor(benchmark::State &state)
+{
+    replayFloor(state, editCell);
+}
+void BM_IsoHoverFloor(benchmark::State &state)
+{
+    // Showing the kept frame is all OpenGL does for a hover.
+    isoView();
+    bench->frame();
+    std::vector<double> frames;
+    for (auto _ : state) {
+        const double ms = bench->present();
+        frames.push_back(ms);
+        state.SetIterationTime(ms / 1000.0);
+    }
+    report(state, frames);
 }
 
 void BM_IsoColdMaterials(benchmark::State &state)
@@ -453,6 +715,9 @@ int main(int argc, char **argv)
     bench = &b;
     TMapGLView view;
     view.resize(1280, 720);
+    // For the figures of a view that draws every frame whole.
+    if (qEnvironmentVariableIsSet("TESS_BENCH_WHOLE_FRAMES"))
+        view.SetKeepFrame(false);
     view.show();
     while (!view.context() || !view.isValid())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
@@ -462,13 +727,26 @@ int main(int argc, char **argv)
     b.landscape = std::make_unique<TLandscape>(&b.facet->map, FacetWidth / 8, BlocksHigh, b.tiles.get(), &b.facet->index, &b.facet->data);
     b.images = MakeProviderImages(&MulManager);
     b.textures = std::make_unique<TLandTextureManager>(&view, b.images.get());
-    b.build(view);
+    b.log = std::make_unique<TCallLog>(&view);
+    b.build();
 
     benchmark::RegisterBenchmark("IsoWarm_1280x720", BM_IsoWarm)->UseManualTime()->Iterations(30)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("IsoReplayBaseline_1280x720", BM_IsoReplayBaseline)
         ->UseManualTime()
         ->Iterations(30)
         ->Unit(benchmark::kMillisecond);
+    const std::pair<const char *, void (*)(benchmark::State &)> actions[] = {
+        {"IsoScrollCell_1280x720", BM_IsoScrollCell},
+        {"IsoScrollCellFloor_1280x720", BM_IsoScrollCellFloor},
+        {"IsoScrollScreen_1280x720", BM_IsoScrollScreen},
+        {"IsoScrollScreenFloor_1280x720", BM_IsoScrollScreenFloor},
+        {"IsoEditCell_1280x720", BM_IsoEditCell},
+        {"IsoEditCellFloor_1280x720", BM_IsoEditCellFloor},
+        {"IsoHover_1280x720", BM_IsoHover},
+        {"IsoHoverFloor_1280x720", BM_IsoHoverFloor},
+    };
+    for (const auto &[name, fn] : actions)
+        benchmark::RegisterBenchmark(name, fn)->UseManualTime()->Iterations(30)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("IsoColdMaterials_1280x720", BM_IsoColdMaterials)
         ->UseManualTime()
         ->Iterations(3)

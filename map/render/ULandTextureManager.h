@@ -29,6 +29,9 @@ public:
 
     // Destroys the materials evicted since the last call.
     void ReleaseEvicted();
+    // Whether materials were evicted since the last ReleaseEvicted: anything
+    // still drawn with them must be drawn anew.
+    bool HasEvicted() const { return !m_retired.empty(); }
 
     // Drops the static art materials, hued or not (a hue's key may equal the
     // plain one), after a hue changed; they are made again when next drawn.

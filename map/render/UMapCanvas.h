@@ -2,6 +2,8 @@
 #pragma once
 
 #include <QImage>
+#include <QRect>
+#include <QSize>
 #include <QtGlobal>
 
 enum class TPrimitive { Quads, Triangles, Points };
@@ -34,4 +36,23 @@ public:
     // the texture's name.
     virtual quint32 CreateTexture(const QImage &picture, bool mipmaps) = 0;
     virtual void DeleteTexture(quint32 texture) = 0;
+
+    // A canvas may keep the composed frame between paints, so that a paint
+    // redraws only what changed. The kept frame is a ring whose sides are
+    // powers of two: a picture always lands on the same ring pixels for the
+    // same coordinates, hence redrawing part of it gives the very pixels a
+    // whole redraw would. An empty size: nothing is kept, draw every frame whole.
+    virtual QSize KeptFrameSize() const { return {}; }
+    // Changes whenever the kept frame's pixels were lost (made anew).
+    virtual quint64 KeptFrameSerial() const { return 0; }
+    // Sends the following drawing into the kept frame, cut to clip (ring
+    // pixels, y downwards); Clear then clears only clip.
+    virtual void DrawIntoKept(const QRect &clip) { Q_UNUSED(clip); }
+    // Shows the kept frame from ring pixel (x, y) on, the size of the
+    // surface, wrapping around the ring's edges; drawing goes to the surface again.
+    virtual void PresentKept(int x, int y)
+    {
+        Q_UNUSED(x);
+        Q_UNUSED(y);
+    }
 };

@@ -2,6 +2,7 @@
 #include "UMapGLView.h"
 
 #include <QOpenGLContext>
+#include <QOpenGLExtraFunctions>
 
 #include <GL/gl.h>
 #include <GL/glu.h>
@@ -30,7 +31,174 @@ TMapGLView::TMapGLView(QWidget *parent)
 {
 }
 
-TMapGLView::~TMapGLView() = default;
+TMapGLView::~TMapGLView()
+{
+    if (m_ringFbo && context()) {
+        makeCurrent();
+        m_gl->glDeleteFramebuffers(1, &m_ringFbo);
+        glDeleteTextures(1, &m_ringTexture);
+        doneCurrent();
+    }
+}
+
+namespace {
+int ringSide(int side)
+{
+    int s = 64;
+    while (s < side)
+        s *= 2;
+    return s;
+}
+} // namespace
+
+void TMapGLView::makeRing()
+{
+    const QSize wanted(ringSide(m_width), ringSide(m_height));
+    if (!m_keep || m_width <= 0 || m_height <= 0) {
+        m_ring = QSize();
+        return;
+    }
+    if (m_ringFbo && m_ring == wanted)
+        return;
+    if (m_ringFbo) {
+        m_gl->glDeleteFramebuffers(1, &m_ringFbo);
+        glDeleteTextures(1, &m_ringTexture);
+        m_ringFbo = 0;
+    }
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, wanted.width(), wanted.height(), 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    GLuint fbo = 0;
+    m_gl->glGenFramebuffers(1, &fbo);
+    m_gl->glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    m_gl->glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+    const bool complete = m_gl->glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    m_gl->glBindFramebuffer(GL_FRAMEBUFFER, defaultFramebufferObject());
+    m_batchValid = false;
+    if (!complete) {
+        m_gl->glDeleteFramebuffers(1, &fbo);
+        glDeleteTextures(1, &texture);
+        m_ring = QSize();
+        return;
+    }
+    m_ringFbo = fbo;
+    m_ringTexture = texture;
+    m_ring = wanted;
+    ++m_ringSerial;
+    m_shown = false;
+}
+
+void TMapGLView::SetKeepFrame(bool keep)
+{
+    if (m_keep == keep)
+        return;
+    m_keep = keep;
+    if (!context())
+        return;
+    makeCurrent();
+    if (!keep && m_ringFbo) {
+        m_gl->glDeleteFramebuffers(1, &m_ringFbo);
+        glDeleteTextures(1, &m_ringTexture);
+        m_ringFbo = 0;
+        m_ring = QSize();
+        ++m_ringSerial;
+    }
+    makeRing();
+    doneCurrent();
+}
+
+void TMapGLView::surfaceProjection()
+{
+    glViewport(0, 0, m_width, m_height);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    gluOrtho2D(0, m_width, m_height, 0);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+}
+
+void TMapGLView::DrawIntoKept(const QRect &clip)
+{
+    flush();
+    if (!m_inKept) {
+        m_gl->glBindFramebuffer(GL_FRAMEBUFFER, m_ringFbo);
+        // Sides that are powers of two make the projection exact: a vertex
+        // lands on the same fixed-point position whatever part is redrawn.
+        glViewport(0, 0, m_ring.width(), m_ring.height());
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        gluOrtho2D(0, m_ring.width(), m_ring.height(), 0);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        glEnable(GL_SCISSOR_TEST);
+        m_inKept = true;
+    }
+    glScissor(clip.x(), m_ring.height() - clip.y() - clip.height(), clip.width(), clip.height());
+}
+
+void TMapGLView::leaveKept()
+{
+    if (!m_inKept)
+        return;
+    glDisable(GL_SCISSOR_TEST);
+    m_gl->glBindFramebuffer(GL_FRAMEBUFFER, defaultFramebufferObject());
+    surfaceProjection();
+    m_inKept = false;
+}
+
+void TMapGLView::present()
+{
+    const int fw = m_ring.width();
+    const int fh = m_ring.height();
+    m_gl->glBindFramebuffer(GL_READ_FRAMEBUFFER, m_ringFbo);
+    m_gl->glBindFramebuffer(GL_DRAW_FRAMEBUFFER, defaultFramebufferObject());
+    // The surface may be up to the ring's size: at most two pieces a side.
+    for (int py = 0; py < m_height;) {
+        const int ry = (m_shownAt.y() + py) % fh;
+        const int h = qMin(m_height - py, fh - ry);
+        for (int px = 0; px < m_width;) {
+            const int rx = (m_shownAt.x() + px) % fw;
+            const int w = qMin(m_width - px, fw - rx);
+            // Rows count upwards in OpenGL, in both buffers alike.
+            m_gl->glBlitFramebuffer(rx, fh - ry - h, rx + w, fh - ry, px, m_height - py - h, px + w, m_height - py, GL_COLOR_BUFFER_BIT,
+                                    GL_NEAREST);
+            px += w;
+        }
+        py += h;
+    }
+    m_gl->glBindFramebuffer(GL_FRAMEBUFFER, defaultFramebufferObject());
+}
+
+void TMapGLView::PresentKept(int x, int y)
+{
+    flush();
+    leaveKept();
+    const int fw = m_ring.width();
+    const int fh = m_ring.height();
+    m_shownAt = QPoint(((x % fw) + fw) % fw, ((y % fh) + fh) % fh);
+    m_shown = true;
+    present();
+    m_batchValid = false;
+}
+
+void TMapGLView::UpdateOverlay()
+{
+    m_presentOnly = m_shown;
+    update();
+}
+
+void TMapGLView::PresentNow()
+{
+    makeCurrent();
+    m_presentOnly = m_shown;
+    paintGL();
+    glFinish();
+    doneCurrent();
+}
 
 void TMapGLView::initializeGL()
 {
@@ -55,16 +223,21 @@ void TMapGLView::initializeGL()
     // the frame buffer back.
     glDisable(GL_BLEND);
     m_batchValid = false;
+    m_gl = context()->extraFunctions();
+    // A new context holds no kept frame.
+    m_ringFbo = 0;
+    m_ring = QSize();
+    ++m_ringSerial;
+    m_shown = false;
 }
 
 void TMapGLView::resizeGL(int w, int h)
 {
-    glViewport(0, 0, w, h);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    gluOrtho2D(0, w, h, 0);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
+    m_width = w;
+    m_height = h;
+    makeRing();
+    surfaceProjection();
+    m_shown = false;
     if (Resized)
         Resized();
 }
@@ -74,11 +247,29 @@ void TMapGLView::paintGL()
     // Qt may have touched the state between paints.
     m_batchValid = false;
     m_drawCalls = 0;
-    if (Paint)
-        Paint();
-    else
-        Clear();
-    flush();
+    m_inKept = false;
+    const bool presentOnly = m_presentOnly && m_shown;
+    m_presentOnly = false;
+    if (presentOnly) {
+        present();
+    } else {
+        m_shown = false;
+        if (Paint)
+            Paint();
+        else
+            Clear();
+        flush();
+        if (m_inKept) {
+            // The paint stopped before showing the kept frame (an error).
+            leaveKept();
+            glClearColor(0, 0, 0, 1);
+            glClear(GL_COLOR_BUFFER_BIT);
+        }
+    }
+    if (Overlay) {
+        Overlay();
+        flush();
+    }
     m_lastDrawCalls = m_drawCalls;
 }
 

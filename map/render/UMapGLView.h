@@ -15,6 +15,9 @@
 // blending is left off because every texel is either fully transparent
 // (discarded by the alpha test) or opaque: the picture is the same as with
 // one glBegin/glEnd per item, but a software renderer does far less work.
+// The kept frame is an offscreen frame buffer, shown by a copy of pixels.
+class QOpenGLExtraFunctions;
+
 class TMapGLView : public QOpenGLWidget, public IMapCanvas
 {
     Q_OBJECT
@@ -42,10 +45,28 @@ public:
     void SwapBuffers() override;
     quint32 CreateTexture(const QImage &picture, bool mipmaps) override;
     void DeleteTexture(quint32 texture) override;
+    QSize KeptFrameSize() const override { return m_ring; }
+    quint64 KeptFrameSerial() const override { return m_ringSerial; }
+    void DrawIntoKept(const QRect &clip) override;
+    void PresentKept(int x, int y) override;
+
+    // Whether paints may keep the frame (on by default; off draws every frame
+    // straight to the surface, as the pixels to compare against).
+    void SetKeepFrame(bool keep);
+
+    // Shows the kept frame again without painting it (for what is drawn
+    // over it, such as the mouse's place); a full paint when there is none.
+    void UpdateOverlay();
+    // Called after the frame is on the surface, drawing in surface pixels.
+    std::function<void()> Overlay;
 
     // Paints into the widget's frame buffer at once and waits until OpenGL
     // has finished (for measurements; the screen is not updated).
     void RenderNow();
+
+    // Shows the kept frame again at once and waits until OpenGL has
+    // finished, as UpdateOverlay's paint does (for measurements).
+    void PresentNow();
 
     // Number of vertex arrays sent in the last paint (for measurements).
     int LastDrawCalls() const { return m_lastDrawCalls; }
@@ -69,6 +90,24 @@ private:
     void vertex(float x, float y);
     void clipLastQuad();
     void apply(const TState &state);
+    void makeRing();
+    void leaveKept();
+    void present();
+    void surfaceProjection();
+
+    QOpenGLExtraFunctions *m_gl = nullptr;
+    int m_width = 0;
+    int m_height = 0;
+    bool m_keep = true;
+    quint32 m_ringFbo = 0;
+    quint32 m_ringTexture = 0;
+    QSize m_ring;
+    quint64 m_ringSerial = 0;
+    bool m_inKept = false;
+    // Where the last paint showed the ring from; valid while m_shown.
+    QPoint m_shownAt;
+    bool m_shown = false;
+    bool m_presentOnly = false;
 
     // The part of each texture that holds visible texels (texel edges), and
     // the texture's size: quads are cut to it, since the rest is discarded

@@ -144,6 +144,8 @@ public:
     // Requests a repaint; PaintNow paints at once (the screen buffer is then current).
     void Repaint();
     void PaintNow();
+    // What the last ISO paint drew anew.
+    TMapRenderer::TRedraw LastRedraw() const;
     QString StatusText() const;
 
     // The help text of the Help menu.

@@ -65,6 +65,11 @@ void TfrmMapEditor::paintView()
     }
 }
 
+TMapRenderer::TRedraw TfrmMapEditor::LastRedraw() const
+{
+    return m_renderer ? m_renderer->LastRedraw() : TMapRenderer::TRedraw{};
+}
+
 QString TfrmMapEditor::StatusText() const
 {
     return m_statusPanel->text();

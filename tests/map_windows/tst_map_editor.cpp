@@ -508,6 +508,180 @@ private slots:
         QVERIFY(dialogs.Messages.filter(QStringLiteral("rror")).isEmpty());
     }
 
+    // A hilly facet with statics on most cells (some hued, some high up),
+    // so that pictures reach across cells and into neighbouring bands.
+    Facet busyFacet()
+    {
+        const int w = 6;
+        const int h = 6;
+        Statics st(w * h);
+        for (int b = 0; b < w * h; ++b) {
+            QByteArray records;
+            for (int i = 0; i < 40; ++i) {
+                const quint32 v = quint32(b * 131 + i * 71);
+                records += staticRecord(quint16(staticTile(int(v % 3)).number), quint8(v % 8), quint8((v / 8) % 8), qint8((v % 5) * 7),
+                                        qint16(v % 4 == 0 ? 1 + v % 6 : 0));
+            }
+            st.put(b, records);
+        }
+        return facet(w, h, st, [](int x, int y) {
+            return Cell{quint16((x / 3 + y / 2) % 2 ? landTile() : otherLandTile()), qint8(((x * 7 + y * 3) % 11) - 5)};
+        });
+    }
+
+    // One action of a sequence, by name.
+    void act(TfrmMapEditor *e, const QString &step, QRandomGenerator &rng)
+    {
+        TLandscape &l = *e->Landscape;
+        const int cx = e->sbX->value();
+        const int cy = e->sbY->value();
+        auto near = [&](int spread) {
+            return QPoint(qBound(0, cx + int(rng.bounded(-spread, spread + 1)), l.CellWidth - 1),
+                          qBound(0, cy + int(rng.bounded(-spread, spread + 1)), l.CellHeight - 1));
+        };
+        auto staticNear = [&]() -> TStaticItem * {
+            for (int tries = 0; tries < 40; ++tries) {
+                const QPoint p = near(8);
+                if (TStaticItem *s = staticAt(e, p.x(), p.y(), int(rng.bounded(3))))
+                    return s;
+            }
+            return nullptr;
+        };
+        if (step == QStringLiteral("right"))
+            e->sbX->setValue(cx + 1);
+        else if (step == QStringLiteral("left"))
+            e->sbX->setValue(cx - 1);
+        else if (step == QStringLiteral("down"))
+            e->sbY->setValue(cy + 1);
+        else if (step == QStringLiteral("up"))
+            e->sbY->setValue(cy - 1);
+        else if (step == QStringLiteral("jump")) { // a few cells both ways
+            e->sbX->setValue(cx + int(rng.bounded(-4, 5)));
+            e->sbY->setValue(cy + int(rng.bounded(-4, 5)));
+        } else if (step == QStringLiteral("screen")) { // further than the view is wide
+            e->sbX->setValue(cx > 24 ? cx - 20 : cx + 20);
+            e->sbY->setValue(cy > 24 ? cy - 20 : cy + 20);
+        } else if (step == QStringLiteral("corner")) {
+            e->sbX->setValue(l.CellWidth - 1);
+            e->sbY->setValue(l.CellHeight - 1);
+        } else if (step == QStringLiteral("land")) { // altitude: the cell and its neighbours' slopes
+            const QPoint p = near(6);
+            l.GetMapCell(p.x(), p.y())->SetZ(qint8(rng.bounded(-20, 40)));
+        } else if (step == QStringLiteral("tile")) {
+            const QPoint p = near(6);
+            TMapCell *c = l.GetMapCell(p.x(), p.y());
+            c->SetTileID(quint16(c->TileID() == quint16(landTile()) ? otherLandTile() : landTile()));
+        } else if (step == QStringLiteral("lift")) { // a picture that reaches far up
+            if (TStaticItem *s = staticNear())
+                l.ElevateStatic(s, qint8(rng.bounded(40, 120)));
+        } else if (step == QStringLiteral("add")) {
+            const QPoint p = near(6);
+            auto *s = new TStaticItem(quint16(staticTile(int(rng.bounded(3))).number), qint16(p.x()), qint16(p.y()),
+                                      qint8(rng.bounded(0, 30)), 0);
+            if (!l.AddStatic(s))
+                delete s;
+        } else if (step == QStringLiteral("delete")) {
+            if (TStaticItem *s = staticNear()) {
+                e->ScreenBuffer->Delete(s);
+                l.DeleteStatic(s);
+            }
+        } else if (step == QStringLiteral("hue")) {
+            if (TStaticItem *s = staticNear())
+                s->SetHue(qint16(rng.bounded(0, 8)));
+        } else if (step == QStringLiteral("select")) {
+            if (TStaticItem *s = staticNear())
+                select(e, s);
+            const QPoint p = near(6);
+            select(e, l.GetMapCell(p.x(), p.y()));
+        } else if (step == QStringLiteral("deselect")) {
+            e->ClearSelection();
+        } else if (step == QStringLiteral("hide")) { // view switches: everything anew
+            e->cbHideSelected->setChecked(!e->cbHideSelected->isChecked());
+        } else if (step == QStringLiteral("edit")) { // any edit a user makes
+            Dialogs dialogs;
+            dialogs.Answer = Windowing::TMessageResult::No;
+            randomEdit(e, dialogs, rng);
+        } else {
+            QFAIL(qPrintable(QStringLiteral("unknown step ") + step));
+        }
+    }
+
+    // The frame kept and redrawn in parts equals the frame drawn whole.
+    static void compareWithWholeFrame(TfrmMapEditor *e, const QString &where)
+    {
+        const QImage kept = e->pbView->grabFramebuffer();
+        // A new kept frame: the next paint draws everything.
+        e->pbView->SetKeepFrame(false);
+        e->pbView->SetKeepFrame(true);
+        const QImage whole = e->pbView->grabFramebuffer();
+        int differing = 0;
+        if (kept.size() == whole.size())
+            for (int y = 0; y < kept.height(); ++y)
+                for (int x = 0; x < kept.width(); ++x)
+                    differing += kept.pixel(x, y) != whole.pixel(x, y);
+        QVERIFY2(kept.size() == whole.size() && differing == 0,
+                 qPrintable(QStringLiteral("%1: %2 pixels differ").arg(where).arg(differing)));
+    }
+
+    void keptFrameEqualsWholeFrame_data()
+    {
+        QTest::addColumn<QString>("steps");
+        QTest::addColumn<quint32>("seed");
+        QTest::addColumn<bool>("partial"); // whether some paint redraws only a part
+        const QString check = QStringLiteral(" check");
+        QTest::newRow("scroll by one cell each way") << QStringLiteral("right check down check left check up check") << 1u << true;
+        QTest::newRow("scrolls in a row") << QStringLiteral("right right down jump up left jump check") << 2u << true;
+        QTest::newRow("scroll by a screen and back") << QStringLiteral("screen check screen check") << 3u << false;
+        QTest::newRow("to the map's corner") << QStringLiteral("corner check up left check") << 4u << true;
+        QTest::newRow("land altitude and tile") << QStringLiteral("land check land tile land check") << 5u << true;
+        QTest::newRow("statics lifted, added, deleted") << QStringLiteral("lift check add delete check lift lift add check") << 6u << true;
+        QTest::newRow("hue and selection") << QStringLiteral("hue check select check deselect check hide select check") << 7u << true;
+        QTest::newRow("edits between scrolls") << QStringLiteral("land right lift down add check select left delete up check") << 8u
+                                               << true;
+        const QStringList names = {QStringLiteral("right"),    QStringLiteral("left"),   QStringLiteral("down"), QStringLiteral("up"),
+                                   QStringLiteral("jump"),     QStringLiteral("land"),   QStringLiteral("tile"), QStringLiteral("lift"),
+                                   QStringLiteral("add"),      QStringLiteral("delete"), QStringLiteral("hue"),  QStringLiteral("select"),
+                                   QStringLiteral("deselect"), QStringLiteral("edit"),   QStringLiteral("edit"), QStringLiteral("screen")};
+        for (quint32 seed : {11u, 12u, 13u}) {
+            QRandomGenerator rng(seed);
+            QString steps;
+            for (int i = 0; i < 30; ++i) {
+                steps += QLatin1Char(' ') + names[int(rng.bounded(names.size()))];
+                if (rng.bounded(3) == 0)
+                    steps += check;
+            }
+            QTest::newRow(qPrintable(QStringLiteral("random %1").arg(seed))) << (steps + check).trimmed() << seed << true;
+        }
+    }
+
+    void keptFrameEqualsWholeFrame()
+    {
+        QFETCH(QString, steps);
+        QFETCH(quint32, seed);
+        QFETCH(bool, partial);
+        std::unique_ptr<TfrmMapEditor> e(open(busyFacet(), 24, 24));
+        QVERIFY(e);
+        QVERIFY(!e->pbView->KeptFrameSize().isEmpty());
+        QRandomGenerator rng(seed);
+        e->pbView->grabFramebuffer();
+        int n = 0;
+        int partialPaints = 0;
+        for (const QString &step : steps.split(QLatin1Char(' '))) {
+            ++n;
+            if (step == QStringLiteral("check")) {
+                compareWithWholeFrame(e.get(), QStringLiteral("step %1").arg(n));
+                if (QTest::currentTestFailed())
+                    return;
+                continue;
+            }
+            act(e.get(), step, rng);
+            // Each action is painted, as the editor paints it.
+            e->pbView->grabFramebuffer();
+            partialPaints += !e->LastRedraw().Whole;
+        }
+        QCOMPARE(partialPaints > 0, partial);
+    }
+
     void pixelsOfLandAndStatic()
     {
         const TDemoStaticTile &tree = staticTile(1);
