@@ -445,6 +445,9 @@ void TfrmMapEditor::OnHueChanged(TMulBlock *)
 {
     if (TextureManager)
         TextureManager->DiscardStaticArt();
+    // A hue can colour items anywhere in the kept frame.
+    if (m_renderer)
+        m_renderer->Invalidate();
     cbHue->update();
     if (cbHue->view())
         cbHue->view()->viewport()->update();
