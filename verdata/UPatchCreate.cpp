@@ -6,7 +6,11 @@
 #include "UPatchProgram.h"
 #include "USaveFileStream.h"
 #include "USkerrowImage.h"
+#include "UStream.h"
 #include "UUopFile.h"
+#include "UUopPairs.h"
+#include "UVerdata.h"
+#include "UVerdataPositions.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -478,6 +482,141 @@ TPayload BuildPatchPayload(const QString &original, const QString &modified, con
     return payload;
 }
 
+namespace {
+
+// The name a client file has in `folder`: the exact one, else one in another
+// letter case; empty when there is none.
+QString fileIn(const QString &folder, const QString &name)
+{
+    if (QFileInfo(QDir(folder).filePath(name)).isFile())
+        return name;
+    for (const QString &e : QDir(folder).entryList(QDir::Files))
+        if (e.compare(name, Qt::CaseInsensitive) == 0)
+            return e;
+    return {};
+}
+
+TPatchSummary summarise(const TPayload &payload, const TBytes &stored)
+{
+    TPatchSummary summary;
+    summary.Files = int(payload.Files.size());
+    for (const TOperation &op : payload.Operations)
+        if (op.Kind == TOpKind::EntryStore || op.Kind == TOpKind::EntryClear || op.Kind == TOpKind::UopStore ||
+            op.Kind == TOpKind::UopRemove)
+            ++summary.Entries;
+    summary.Bytes = qint64(stored.size());
+    return summary;
+}
+
+TBytes encode(const TPayload &payload)
+{
+    try {
+        return TessPatch::EncodePayload(payload);
+    } catch (const TessPatch::EPatchError &e) {
+        throw EMulError(QString::fromStdString(e.what()));
+    }
+}
+
+} // namespace
+
+TPayload PayloadFromVerdataEntries(const QString &client, const std::vector<TVerdataIndex *> &headers,
+                                   const std::vector<const TMulBlock *> &entries)
+{
+    if (!QFileInfo(client).isDir())
+        throw EMulError(QStringLiteral("\"%1\" is not a directory").arg(client));
+    TPatchBuilder builder(client, client);
+    std::map<QString, std::unique_ptr<TUopFile>> containers;
+    const quint64 stamp = quint64(QDateTime::currentMSecsSinceEpoch() * 10000 + 116444736000000000LL);
+    for (size_t i = 0; i < headers.size() && i < entries.size(); ++i) {
+        const TVerdataIndex &h = *headers[i];
+        const TVerdataKind *kind = FindVerdataKind(h.FileID);
+        const QString entry = QStringLiteral("verdata entry %1 (kind %2, block %3)").arg(i).arg(h.FileID).arg(h.BlockID);
+        if (!kind || h.BlockID < 0)
+            throw EMulError(QStringLiteral("%1 is not an entry a patch can carry").arg(entry));
+        TMemoryStream bytes;
+        entries[i]->Write(bytes);
+        const QByteArray data = bytes.bytes();
+        if (!kind->Indexed()) {
+            const QString file = fileIn(client, QString::fromLatin1(kind->DataFile));
+            if (file.isEmpty())
+                throw EMulError(QStringLiteral("%1: %2 is missing (needed by %3)").arg(client, QString::fromLatin1(kind->DataFile), entry));
+            const qint64 length = QFileInfo(QDir(client).filePath(file)).size();
+            if (h.FileID == vfTileData && IsWideTileDataLength(length))
+                throw EMulError(TileDataTargetRefusal(QDir(client).filePath(file), length));
+            TOperation op;
+            op.Kind = TOpKind::Bytes;
+            op.File = builder.Target(file, true);
+            op.Offset = uint64_t(DirectEntryPosition(h.FileID, h.BlockID));
+            op.Bytes = toBytes(data.constData(), data.size());
+            builder.Payload.Operations.push_back(std::move(op));
+            continue;
+        }
+        const QString index = fileIn(client, QString::fromLatin1(kind->IndexFile));
+        const QString dataFile = fileIn(client, QString::fromLatin1(kind->DataFile));
+        if (!index.isEmpty() && !dataFile.isEmpty()) {
+            TOperation op;
+            op.Kind = TOpKind::EntryStore;
+            op.File = builder.Target(dataFile, true);
+            op.IndexFile = builder.Target(index, true);
+            op.Id = uint32_t(h.BlockID);
+            op.Extra = h.Extra;
+            op.Bytes = toBytes(data.constData(), data.size());
+            builder.Payload.Operations.push_back(std::move(op));
+            continue;
+        }
+        // A newer client keeps art and gumps in a container instead.
+        const bool gump = h.FileID == vfGump;
+        const QString container = h.FileID == vfArt ? fileIn(client, QStringLiteral("artLegacyMUL.uop"))
+                                  : gump            ? fileIn(client, QStringLiteral("gumpartLegacyMUL.uop"))
+                                                    : QString();
+        if (container.isEmpty())
+            throw EMulError(QStringLiteral("%1: %2 or %3 is missing (needed by %4)")
+                                .arg(client, QString::fromLatin1(kind->IndexFile), QString::fromLatin1(kind->DataFile), entry));
+        auto &uop = containers[container];
+        if (!uop)
+            uop = std::make_unique<TUopFile>(QDir(client).filePath(container));
+        QByteArray unpacked = data;
+        if (gump) {
+            char size[8];
+            qToLittleEndian<quint32>(quint32(h.Extra) >> 16, size);
+            qToLittleEndian<quint32>(quint32(h.Extra) & 0xFFFF, size + 4);
+            unpacked.prepend(size, 8);
+        }
+        TOperation op;
+        op.Kind = TOpKind::UopStore;
+        op.File = builder.Target(container, true);
+        op.Hash = UopEntryHash(gump ? TUopKind::Gump : TUopKind::Art, h.BlockID);
+        const int found = uop->Find(op.Hash);
+        op.Compression = found >= 0 && uop->Entries()[size_t(found)].Compression == 1 ? 1 : 0;
+        op.UnpackedSize = uint32_t(unpacked.size());
+        op.Bytes = op.Compression == 1 ? zlibPack(unpacked.constData(), unpacked.size(), UopCompressionLevel)
+                                       : toBytes(unpacked.constData(), unpacked.size());
+        op.Header = TBytes(12, 0);
+        qToLittleEndian<quint16>(3, op.Header.data());
+        qToLittleEndian<quint16>(8, op.Header.data() + 2);
+        qToLittleEndian<quint64>(stamp, op.Header.data() + 4);
+        builder.Payload.Operations.push_back(std::move(op));
+    }
+    TPayload payload = std::move(builder.Payload);
+    try {
+        TessPatch::RecordStates(payload, fsPath(client));
+    } catch (const TessPatch::EPatchError &e) {
+        throw EMulError(QString::fromStdString(e.what()));
+    }
+    return payload;
+}
+
+TPatchSummary ExportVerdataEntriesAsPatch(const QString &client, const std::vector<TVerdataIndex *> &headers,
+                                          const std::vector<const TMulBlock *> &entries, const QString &out, TPatchTarget target)
+{
+    const QByteArray image = PatchProgramImage(target);
+    const TPayload payload = PayloadFromVerdataEntries(client, headers, entries);
+    const TBytes stored = encode(payload);
+    WritePatchFile(out, image, stored);
+    qCInfo(lcVerdata).noquote() << QStringLiteral("wrote patch %1 from %2 verdata entries for %3").arg(out).arg(headers.size()).arg(client);
+    return summarise(payload, stored);
+}
+
 void WritePatchFile(const QString &out, const QByteArray &image, const TessPatch::TBytes &storedPayload)
 {
     if (image.isEmpty())
@@ -500,20 +639,9 @@ TPatchSummary CreatePatchFile(const QString &original, const QString &modified, 
     // The image first: a build without the Windows program fails before the work.
     const QByteArray image = PatchProgramImage(target);
     const TPayload payload = BuildPatchPayload(original, modified, kinds, progress);
-    TBytes stored;
-    try {
-        stored = TessPatch::EncodePayload(payload);
-    } catch (const TessPatch::EPatchError &e) {
-        throw EMulError(QString::fromStdString(e.what()));
-    }
+    const TBytes stored = encode(payload);
     WritePatchFile(out, image, stored);
-    TPatchSummary summary;
-    summary.Files = int(payload.Files.size());
-    for (const TOperation &op : payload.Operations)
-        if (op.Kind == TOpKind::EntryStore || op.Kind == TOpKind::EntryClear || op.Kind == TOpKind::UopStore ||
-            op.Kind == TOpKind::UopRemove)
-            ++summary.Entries;
-    summary.Bytes = qint64(stored.size());
+    const TPatchSummary summary = summarise(payload, stored);
     qCInfo(lcVerdata).noquote() << QStringLiteral("wrote patch %1 from %2 and %3: %4 files, %5 entries, %6 bytes of patch data")
                                        .arg(out, original, modified)
                                        .arg(summary.Files)

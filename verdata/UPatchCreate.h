@@ -41,5 +41,18 @@ TessPatch::TPayload BuildPatchPayload(const QString &original, const QString &mo
 TPatchSummary CreatePatchFile(const QString &original, const QString &modified, const QString &out, const QStringList &kinds = {},
                               TPatchTarget target = TPatchTarget::Linux, const std::function<void(int done, int count)> &progress = {});
 
+class TMulBlock;
+struct TVerdataIndex;
+
+// The verdata editor's entries as a second-kind patch for the client in
+// `client`: indexed entries are stored as the editor stores them (into the
+// index/data pair, or by name hash into the art or gump container standing
+// in for it), direct entries (tile data) written at their positions. The
+// client's present files are the original the patch is made for.
+TessPatch::TPayload PayloadFromVerdataEntries(const QString &client, const std::vector<TVerdataIndex *> &headers,
+                                              const std::vector<const TMulBlock *> &entries);
+TPatchSummary ExportVerdataEntriesAsPatch(const QString &client, const std::vector<TVerdataIndex *> &headers,
+                                          const std::vector<const TMulBlock *> &entries, const QString &out, TPatchTarget target);
+
 // Writes a patch program file from a stored payload (image, payload, trailer).
 void WritePatchFile(const QString &out, const QByteArray &image, const TessPatch::TBytes &storedPayload);
