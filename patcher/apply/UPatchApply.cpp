@@ -115,7 +115,8 @@ TOutcome Apply(const TPayload &payload, const std::filesystem::path &directory, 
     for (const TTargetFile &f : payload.Files) {
         paths.push_back(ResolveInFolder(directory, f.Name));
         present.push_back(FileExists(paths.back()));
-        progress.Total += present.back() ? std::max(f.LengthBefore, f.LengthAfter) : 0;
+        const uint64_t length = present.back() ? std::filesystem::file_size(paths.back(), ec) : 0;
+        progress.Total += ec ? 0 : length;
         progress.Total += f.ExistsAfter ? f.LengthAfter : 0;
     }
 
@@ -245,6 +246,8 @@ TOutcome Apply(const TPayload &payload, const std::filesystem::path &directory, 
         std::rethrow_exception(failure);
     }
     journal.Commit();
+    progress.Done = progress.Total;
+    progress.Add(0);
     if (options.OnFile)
         for (uint32_t i = 0; i < payload.Files.size(); ++i)
             options.OnFile(plan.Creates[i] ? "created" : plan.Removes[i] ? "removed" : "changed", plan.Paths[i]);
