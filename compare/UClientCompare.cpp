@@ -155,27 +155,50 @@ qint64 bytesToRead(const TClientFiles &c, TKind kind)
     return fileSize(c.File(QString::fromLatin1(n.DataKey))) + fileSize(c.File(QString::fromLatin1(n.IndexKey)));
 }
 
-bool isPlainFile(TStream *stream)
-{
-    return dynamic_cast<TFileStream *>(stream) != nullptr;
-}
-
 // ---- index/data kinds
 
-TIndexedSide sideOf(TIndexedMulProvider &provider)
+QByteArray readWhole(const QString &path, TTicker &ticker)
 {
-    TIndexedSide side;
-    side.Records = ParseIndex(provider.Index()->cachedBytes());
-    side.Data = provider.Data();
-    side.Chunked = isPlainFile(side.Data);
-    side.Label = side.Data->name();
-    return side;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        throw EMulError(QStringLiteral("%1: cannot open the file: %2").arg(native(path), f.errorString()));
+    QByteArray bytes = f.readAll();
+    if (f.error() != QFileDevice::NoError)
+        throw EMulError(QStringLiteral("%1: cannot read the file: %2").arg(native(path), f.errorString()));
+    ticker.Add(bytes.size());
+    return bytes;
+}
+
+// One side of an index/data kind, open for reading. A pair is read straight
+// from its two files; a container through its provider, which unpacks the entries.
+struct TOpenSide
+{
+    std::unique_ptr<TIndexedMulProvider> Provider;
+    std::unique_ptr<TStream> Data;
+    TIndexedSide Side;
+};
+
+void openSide(const TClientFiles &c, TKind kind, TOpenSide &out, TTicker &ticker)
+{
+    if (!containerOf(c, kind).isEmpty()) {
+        out.Provider = OpenEntries(c, kind, true);
+        out.Side.Index = out.Provider->Index()->cachedBytes();
+        out.Side.Data = out.Provider->Data();
+        out.Side.Chunked = false;
+        return;
+    }
+    const TPairNames n = pairNames(kind);
+    out.Data = std::make_unique<TFileStream>(c.File(QString::fromLatin1(n.DataKey)), TFileStream::Mode::ReadOnlyShared);
+    out.Side.Index = readWhole(c.File(QString::fromLatin1(n.IndexKey)), ticker);
+    out.Side.Data = out.Data.get();
+    out.Side.Chunked = true;
 }
 
 void compareIndexedKind(TKind kind, const TClientFiles &a, const TClientFiles &b, TKindDiff &diff, TResult &result, TTicker &ticker)
 {
-    const auto pa = OpenEntries(a, kind, true);
-    const auto pb = OpenEntries(b, kind, true);
+    TOpenSide sa, sb;
+    openSide(a, kind, sa, ticker);
+    openSide(b, kind, sb, ticker);
     const QString containerA = containerOf(a, kind);
     const QString containerB = containerOf(b, kind);
     bool compareExtra = true;
@@ -192,22 +215,10 @@ void compareIndexedKind(TKind kind, const TClientFiles &a, const TClientFiles &b
         if (containerA.isEmpty() != containerB.isEmpty())
             result.Notes << QStringLiteral("art: index Extra not compared, as the container holds none");
     }
-    CompareIndexed(sideOf(*pa), sideOf(*pb), compareExtra, diff, ticker);
+    CompareIndexed(sa.Side, sb.Side, compareExtra, diff, ticker);
 }
 
 // ---- record kinds
-
-QByteArray readWhole(const QString &path, TTicker &ticker)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        throw EMulError(QStringLiteral("%1: cannot open the file: %2").arg(native(path), f.errorString()));
-    QByteArray bytes = f.readAll();
-    if (f.error() != QFileDevice::NoError)
-        throw EMulError(QStringLiteral("%1: cannot read the file: %2").arg(native(path), f.errorString()));
-    ticker.Add(bytes.size());
-    return bytes;
-}
 
 // Where record `n` of a file of groups lies: each group a header of
 // `headerSize` bytes and `perGroup` records; -1 when the file does not hold it whole.
@@ -367,13 +378,22 @@ void compareFacet(const TClientFiles::TFacet &a, const TClientFiles::TFacet &b, 
                             .arg(sizeB / kMapBlockSize));
     const int blocks = int(sizeA / kMapBlockSize);
     {
+        // Runs of whole blocks: most of two maps are equal, and one memcmp
+        // over a run settles them all; only a run that differs is looked at
+        // block by block.
+        constexpr int kRun = 4096;
         TWindowReader ra(*mapA, true, ticker);
         TWindowReader rb(*mapB, true, ticker);
-        for (int n = 0; n < blocks; ++n) {
-            const QByteArrayView va = ra.View(qint64(n) * kMapBlockSize, kMapBlockSize, "block", n);
-            const QByteArrayView vb = rb.View(qint64(n) * kMapBlockSize, kMapBlockSize, "block", n);
-            if (std::memcmp(va.data(), vb.data(), kMapBlockSize) != 0)
-                diff.MapBlocks << n;
+        for (int first = 0; first < blocks; first += kRun) {
+            const int count = std::min(kRun, blocks - first);
+            const qint64 bytes = qint64(count) * kMapBlockSize;
+            const QByteArrayView va = ra.View(qint64(first) * kMapBlockSize, bytes, "block", first);
+            const QByteArrayView vb = rb.View(qint64(first) * kMapBlockSize, bytes, "block", first);
+            if (std::memcmp(va.data(), vb.data(), size_t(bytes)) == 0)
+                continue;
+            for (int n = 0; n < count; ++n)
+                if (std::memcmp(va.data() + qint64(n) * kMapBlockSize, vb.data() + qint64(n) * kMapBlockSize, kMapBlockSize) != 0)
+                    diff.MapBlocks << first + n;
         }
     }
     if (a.StaIdx.isEmpty() || a.Statics.isEmpty() || b.StaIdx.isEmpty() || b.Statics.isEmpty()) {
@@ -392,11 +412,10 @@ void compareFacet(const TClientFiles::TFacet &a, const TClientFiles::TFacet &b, 
         QByteArray bytes(n, Qt::Uninitialized);
         index.readBuffer(bytes.data(), n);
         ticker.Add(n);
-        sides[i].Records = ParseIndex(bytes);
+        sides[i].Index = bytes;
         // A block missing from a short index has no statics.
-        sides[i].Records.resize(size_t(blocks));
+        sides[i].Count = blocks;
         sides[i].Data = streams[i].get();
-        sides[i].Label = facets[i]->Statics;
     }
     // A block's statics are its records in stored order: an empty block
     // equals an unused one, and the index's Extra is not part of them.

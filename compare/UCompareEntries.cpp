@@ -82,66 +82,80 @@ QByteArrayView TWindowReader::View(qint64 pos, qint64 count, const char *what, i
     return QByteArrayView(m_single.constData(), count);
 }
 
-std::vector<TRecord> ParseIndex(const QByteArray &index)
-{
-    const qsizetype count = index.size() / 12;
-    std::vector<TRecord> out(static_cast<size_t>(count));
-    const auto *p = reinterpret_cast<const uchar *>(index.constData());
-    for (qsizetype i = 0; i < count; ++i, p += 12) {
-        TRecord &r = out[size_t(i)];
-        r.Lookup = qFromLittleEndian<qint32>(p);
-        r.Size = qFromLittleEndian<qint32>(p + 4);
-        r.Extra = qFromLittleEndian<qint32>(p + 8);
-    }
-    return out;
-}
-
 void CompareIndexed(const TIndexedSide &a, const TIndexedSide &b, bool compareExtra, TKindDiff &diff, TTicker &ticker)
 {
-    struct TPair
-    {
-        qint32 LookupA;
-        qint32 LookupB;
-        qint32 Size;
-        int Id;
+    const qint64 count = std::max(a.RecordCount(), b.RecordCount());
+    const auto record = [](const TIndexedSide &side, qint64 i) { return i < side.RecordCount() ? side.Record(i) : TRecord{}; };
+    // The entries to read are those used on both sides with equal Size (and
+    // Extra); the rest is settled by the index. When A holds them in ID order
+    // (a defragmented file, statics) they are read straight in that order;
+    // otherwise they are sorted by A's Lookup first.
+    bool inOrder = true;
+    qint64 lastLookup = -1;
+    const auto candidate = [&](const TRecord &ra, const TRecord &rb) {
+        return ra.Used() && rb.Used() && ra.Size == rb.Size && (!compareExtra || ra.Extra == rb.Extra);
     };
-    std::vector<TPair> pairs;
-    const size_t count = std::max(a.Records.size(), b.Records.size());
-    static const TRecord unused;
-    for (size_t i = 0; i < count; ++i) {
-        const TRecord &ra = i < a.Records.size() ? a.Records[i] : unused;
-        const TRecord &rb = i < b.Records.size() ? b.Records[i] : unused;
+    for (qint64 i = 0; i < count; ++i) {
+        const TRecord ra = record(a, i);
+        const TRecord rb = record(b, i);
         const int id = int(i);
         if (!ra.Used() && !rb.Used())
             continue;
-        if (!ra.Used())
+        if (!ra.Used()) {
             diff.Added << id;
-        else if (!rb.Used())
+        } else if (!rb.Used()) {
             diff.Removed << id;
-        else if (ra.Size != rb.Size || (compareExtra && ra.Extra != rb.Extra))
+        } else if (!candidate(ra, rb)) {
             diff.Changed << id;
-        else
-            pairs.push_back({ra.Lookup, rb.Lookup, ra.Size, id});
+        } else {
+            inOrder = inOrder && ra.Lookup >= lastLookup;
+            lastLookup = ra.Lookup;
+        }
     }
-    // Side A in its file's order, so it is read once from start to end; side
-    // B follows, sequentially too wherever it holds the entries in the same order.
-    std::sort(pairs.begin(), pairs.end(),
-              [](const TPair &x, const TPair &y) { return x.LookupA != y.LookupA ? x.LookupA < y.LookupA : x.Id < y.Id; });
+
     TWindowReader readerA(*a.Data, a.Chunked, ticker);
     TWindowReader readerB(*b.Data, b.Chunked, ticker);
     QByteArray heldA;
-    for (const TPair &p : pairs) {
-        QByteArrayView va = readerA.View(p.LookupA, p.Size, "entry", p.Id);
-        // Both readers may share a stream only when A and B are one file,
-        // which Compare refuses; still, keep A's bytes safe from B's read
-        // when the streams are the same object.
+    const auto compareEntry = [&](qint32 lookupA, qint32 lookupB, qint32 size, int id) {
+        QByteArrayView va = readerA.View(lookupA, size, "entry", id);
+        // Both readers share a stream only when A and B are one file, which
+        // Compare refuses; still, keep A's bytes safe from B's read then.
         if (a.Data == b.Data) {
             heldA = va.toByteArray();
             va = heldA;
         }
-        const QByteArrayView vb = readerB.View(p.LookupB, p.Size, "entry", p.Id);
-        if (std::memcmp(va.data(), vb.data(), size_t(p.Size)) != 0)
-            diff.Changed << p.Id;
+        const QByteArrayView vb = readerB.View(lookupB, size, "entry", id);
+        if (std::memcmp(va.data(), vb.data(), size_t(size)) != 0)
+            diff.Changed << id;
+    };
+    if (inOrder) {
+        for (qint64 i = 0; i < count; ++i) {
+            const TRecord ra = record(a, i);
+            const TRecord rb = record(b, i);
+            if (candidate(ra, rb))
+                compareEntry(ra.Lookup, rb.Lookup, ra.Size, int(i));
+        }
+    } else {
+        struct TPair
+        {
+            qint32 LookupA;
+            qint32 LookupB;
+            qint32 Size;
+            int Id;
+        };
+        std::vector<TPair> pairs;
+        for (qint64 i = 0; i < count; ++i) {
+            const TRecord ra = record(a, i);
+            const TRecord rb = record(b, i);
+            if (candidate(ra, rb))
+                pairs.push_back({ra.Lookup, rb.Lookup, ra.Size, int(i)});
+        }
+        // Side A in its file's order, so it is read once from start to end;
+        // side B follows, sequentially too wherever its order is the same.
+        std::sort(pairs.begin(), pairs.end(),
+                  [](const TPair &x, const TPair &y) { return x.LookupA != y.LookupA ? x.LookupA < y.LookupA : x.Id < y.Id; });
+        for (const TPair &p : pairs)
+            compareEntry(p.LookupA, p.LookupB, p.Size, p.Id);
     }
     std::sort(diff.Changed.begin(), diff.Changed.end());
 }

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QtEndian>
 #include <vector>
 
 class TStream;
@@ -72,17 +73,30 @@ struct TRecord
     bool Used() const { return Lookup >= 0 && Size > 0; }
 };
 
-// One side of an index/data kind.
+// One side of an index/data kind: its index as stored, read record by
+// record where needed (no second copy of it is made), and its data stream.
 struct TIndexedSide
 {
-    std::vector<TRecord> Records;
+    QByteArray Index;
+    // Records past this count (or past the index's end) read as unused;
+    // -1: as many as the index holds.
+    qint64 Count = -1;
     TStream *Data = nullptr;
     bool Chunked = true;
-    QString Label; // the data file, for errors
-};
 
-// The records of an index held in memory (12 bytes each; a partial last record is left out).
-std::vector<TRecord> ParseIndex(const QByteArray &index);
+    qint64 RecordCount() const { return Count >= 0 ? Count : Index.size() / 12; }
+    TRecord Record(qint64 i) const
+    {
+        TRecord r;
+        if ((i + 1) * 12 > Index.size())
+            return r;
+        const auto *p = reinterpret_cast<const uchar *>(Index.constData()) + i * 12;
+        r.Lookup = qFromLittleEndian<qint32>(p);
+        r.Size = qFromLittleEndian<qint32>(p + 4);
+        r.Extra = qFromLittleEndian<qint32>(p + 8);
+        return r;
+    }
+};
 
 // Fills diff.Changed/Added/Removed. Entries used on both sides with equal
 // Size and (when `compareExtra`) equal Extra are compared byte for byte,
