@@ -6,6 +6,7 @@
 #include "UMulError.h"
 #include "USkerrow.h"
 
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -142,10 +143,11 @@ void TfrmSkerrowMain::btnStartClick()
                 repaint();
             };
             if (ApplySecondKindProgram(ProgramPath, dir, options) == TessPatch::TOutcome::AlreadyApplied) {
+                pbProgress->setValue(0);
                 lblInfo->setText(QStringLiteral("The client already holds this patch."));
                 showMessage(QMessageBox::Information, QStringLiteral("Skerrow"),
-                            QStringLiteral("The client in %1 holds this patch already (%2); nothing was changed.")
-                                .arg(dir, QString::fromStdString(TessPatch::AlreadyAppliedText())));
+                            QStringLiteral("The client in %1 holds this patch: %2. Nothing was changed.")
+                                .arg(QDir::toNativeSeparators(dir), QString::fromStdString(TessPatch::AlreadyAppliedText())));
                 btnBrowse->setEnabled(true);
                 btnStart->setEnabled(true);
                 return;
