@@ -3,7 +3,7 @@
 set -euo pipefail
 PKGS="build-essential cmake ninja-build qt6-base-dev libqt6opengl6-dev qt6-qpa-plugins libgl1-mesa-dev libglu1-mesa-dev
       libgl1-mesa-dri xvfb xauth libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
-      libboost-stacktrace-dev zlib1g-dev qt6-multimedia-dev"
+      libboost-stacktrace-dev zlib1g-dev qt6-multimedia-dev libgcrypt20-dev"
 if dpkg -s $PKGS >/dev/null 2>&1; then
   exit 0
 fi

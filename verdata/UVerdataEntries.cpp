@@ -201,6 +201,11 @@ void TVerdataEntryList::ExportPatchProgram(const QString &path, const TVerdataPr
     ::ExportPatchProgram(path, headerPointers(), entryPointers(), progress, image);
 }
 
+TPatchSummary TVerdataEntryList::ExportPatch(const QString &path, const QString &client, TPatchTarget target)
+{
+    return ExportVerdataEntriesAsPatch(client, headerPointers(), entryPointers(), path, target);
+}
+
 void TVerdataEntryList::Delete(const QList<int> &rows)
 {
     Take(rows);

@@ -1,6 +1,7 @@
 // The verdata editor's entry list: headers, decoded entries and display lines.
 #pragma once
 
+#include "UPatchCreate.h"
 #include "UPatchProgram.h"
 #include "USelectedItem.h"
 #include "UVerdata.h"
@@ -69,6 +70,10 @@ public:
     void Save(const QString &path, const TVerdataProgress &progress = {});
     // Writes a patch program: image, the list as a verdata block, trailer.
     void ExportPatchProgram(const QString &path, const TVerdataProgress &progress = {}, const QByteArray &image = SkerrowImage());
+
+    // Writes a second-kind patch program that stores the list's entries into
+    // the client in `client` (see ExportVerdataEntriesAsPatch).
+    TPatchSummary ExportPatch(const QString &path, const QString &client, TPatchTarget target);
 
     // Removes the given rows (any order, duplicates ignored).
     void Delete(const QList<int> &rows);

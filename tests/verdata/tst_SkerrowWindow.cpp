@@ -1,4 +1,5 @@
 // Skerrow's window: layout, default directory, and the Start button's run.
+#include "TessPatch.h"
 #include "TestFiles.h"
 #include "USkerrowMain.h"
 #include "VerdataFixtures.h"
@@ -136,6 +137,50 @@ private slots:
         QCOMPARE(w.pbProgress->value(), 2);
         QCOMPARE(readAll(client() + QStringLiteral("/artidx.mul")), index({{0, 3, 9}}));
         QCOMPARE(readAll(client() + QStringLiteral("/gumpart.mul")), pattern(5, 2));
+    }
+
+    void aSecondKindPatchAppliesOnceThenSaysAlreadyApplied()
+    {
+        // A patch that writes three bytes into the art data file.
+        TessPatch::TPayload payload;
+        payload.Files.resize(1);
+        payload.Files[0].Name = "art.mul";
+        TessPatch::TOperation range;
+        range.Kind = TessPatch::TOpKind::Bytes;
+        range.Bytes = {1, 2, 3};
+        payload.Operations = {range};
+        TessPatch::RecordStates(payload, client().toStdString());
+        const TessPatch::TBytes stored = TessPatch::EncodePayload(payload);
+
+        TRecordingSkerrow w;
+        w.show();
+        w.ProgramPath = program(QByteArray(reinterpret_cast<const char *>(stored.data()), qsizetype(stored.size())));
+        w.edDirectory->setText(client());
+        QTest::mouseClick(w.btnStart, Qt::LeftButton);
+        QCOMPARE(w.messages.size(), 1);
+        QCOMPARE(w.messages[0].caption, QStringLiteral("Success"));
+        QCOMPARE(w.pbProgress->value(), w.pbProgress->maximum());
+        QCOMPARE(readAll(client() + QStringLiteral("/art.mul")), QByteArray("\1\2\3"));
+
+        TRecordingSkerrow again;
+        again.show();
+        again.ProgramPath = w.ProgramPath;
+        again.edDirectory->setText(client());
+        QTest::mouseClick(again.btnStart, Qt::LeftButton);
+        QCOMPARE(again.messages.size(), 1);
+        QCOMPARE(again.messages[0].icon, QMessageBox::Information);
+        QVERIFY(again.messages[0].text.contains(QStringLiteral("already applied")));
+        QVERIFY(again.isVisible());
+        QVERIFY(again.btnStart->isEnabled());
+
+        // Another client: refused, naming the file.
+        writeAll(client() + QStringLiteral("/art.mul"), "xyz!");
+        QTest::mouseClick(again.btnStart, Qt::LeftButton);
+        QCOMPARE(again.messages.size(), 2);
+        QCOMPARE(again.messages[1].icon, QMessageBox::Critical);
+        QVERIFY(again.messages[1].text.contains(client() + QStringLiteral("/art.mul")));
+        QVERIFY(again.messages[1].text.contains(QStringLiteral("The patch was not applied; nothing was changed.")));
+        QCOMPARE(readAll(client() + QStringLiteral("/art.mul")), QByteArray("xyz!"));
     }
 
     void openErrorIsShownAndTheWindowStaysUsable()

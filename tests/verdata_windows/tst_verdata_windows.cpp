@@ -6,6 +6,7 @@
 #include "UGump.h"
 #include "UGumpProvider.h"
 #include "UMulManager.h"
+#include "USkerrowImage.h"
 #include "UStaticsToVerdata.h"
 #include "UStaticsToVerdataWindow.h"
 #include "UStream.h"
@@ -20,6 +21,7 @@
 #include "UVerdataListBox.h"
 #include "UVerdataMerge.h"
 #include "UVerdataMergeWindow.h"
+#include "UVerdataPositions.h"
 #include "UVerdataWindows.h"
 #include "VerdataFixtures.h"
 #include "VerdataWindowsFixture.h"
@@ -621,6 +623,49 @@ private slots:
         answers.Files.push_back(m_work.filePath(QStringLiteral("export-saved.mul")));
         QVERIFY(editor->Save1Click());
         QCOMPARE(bytes.mid(s, bytes.size() - s - 4), fileBytes(m_work.filePath(QStringLiteral("export-saved.mul"))));
+    }
+
+    void exportAsPatchStoresTheEntriesIntoTheEditorsClient()
+    {
+        TAnswers answers;
+        TfrmVerdataEditor *editor = filledEditor();
+        // Both programs are offered, Windows first.
+        QCOMPARE(editor->ExportPatch->title(), QStringLiteral("Export as Patch"));
+        QCOMPARE(editor->ExportPatch->actions().first(), editor->ExportPatchWindows);
+        QCOMPARE(editor->ExportPatchWindows->isEnabled(), !SkerrowWindowsImage().isEmpty());
+
+        const QString program = m_work.filePath(QStringLiteral("entries-patch"));
+        answers.Files.push_back(program);
+        editor->ExportPatchLinux->trigger();
+        QCOMPARE(answers.Dialogs.constLast().Title, QStringLiteral("Export as Patch"));
+        QVERIFY2(answers.Texts().constLast().contains(QStringLiteral("4 entries")), qPrintable(answers.Texts().join(u'|')));
+        QVERIFY(QFileInfo(program).isExecutable());
+
+        const std::filesystem::path path(program.toStdString());
+        const TessPatch::TProgramPayload where = TessPatch::LocatePayload(path);
+        QCOMPARE(where.Kind, TessPatch::TPayloadKind::SecondKind);
+        const TessPatch::TBytes stored = TessPatch::ReadSecondKindPayload(path, where);
+        const TessPatch::TPayload payload = TessPatch::DecodePayload(stored.data(), stored.size(), "test");
+        QMap<int, QList<quint64>> byKind; // operation kind -> IDs or offsets
+        for (const TessPatch::TOperation &op : payload.Operations)
+            byKind[int(op.Kind)] << (op.Kind == TessPatch::TOpKind::Bytes ? op.Offset : op.Id);
+        QCOMPARE(byKind.value(int(TessPatch::TOpKind::EntryStore)),
+                 (QList<quint64>{quint64(m_land), quint64(m_static), quint64(m_gump), quint64(m_texture)}));
+        QCOMPARE(byKind.value(int(TessPatch::TOpKind::Bytes)),
+                 (QList<quint64>{quint64(DirectEntryPosition(30, 0x3)), quint64(DirectEntryPosition(30, 0x4010))}));
+
+        // The patch is for this client: a copy applies, a copy whose art differs is refused.
+        const QString copy = m_work.filePath(QStringLiteral("patched-copy"));
+        QDir().mkpath(copy);
+        for (const QString &name : QDir(m_client).entryList(QDir::Files))
+            QVERIFY(QFile::copy(QDir(m_client).filePath(name), QDir(copy).filePath(name)));
+        QCOMPARE(TessPatch::Apply(payload, std::filesystem::path(copy.toStdString())), TessPatch::TOutcome::Applied);
+        QFile art(QDir(copy).filePath(QStringLiteral("art.mul")));
+        QVERIFY(art.open(QIODevice::ReadWrite));
+        art.seek(art.size() / 2);
+        art.write("!");
+        art.close();
+        QVERIFY_THROWS_EXCEPTION(TessPatch::EPatchError, TessPatch::Apply(payload, std::filesystem::path(copy.toStdString())));
     }
 
     void mergeWindowFollowsTheListOrder()

@@ -2,6 +2,7 @@
 #include "UVerdataEditor.h"
 
 #include "UMain.h"
+#include "USkerrowImage.h"
 #include "UUndoStack.h"
 #include "UVerdataEntries.h"
 #include "UVerdataListBox.h"
@@ -11,6 +12,7 @@
 #include "UWindowing.h"
 
 #include <QCloseEvent>
+#include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
@@ -163,6 +165,16 @@ void TfrmVerdataEditor::createGui()
     verdata->addSeparator();
     ExportSFX = verdata->addAction(QStringLiteral("Export as Patcher"));
     ExportSFX->setObjectName(QStringLiteral("ExportSFX"));
+    ExportPatch = verdata->addMenu(QStringLiteral("Export as Patch"));
+    ExportPatch->setObjectName(QStringLiteral("ExportPatch"));
+    ExportPatchWindows = ExportPatch->addAction(QStringLiteral("For Windows..."));
+    ExportPatchWindows->setObjectName(QStringLiteral("ExportPatchWindows"));
+    ExportPatchLinux = ExportPatch->addAction(QStringLiteral("For Linux..."));
+    ExportPatchLinux->setObjectName(QStringLiteral("ExportPatchLinux"));
+    if (SkerrowWindowsImage().isEmpty()) {
+        ExportPatchWindows->setEnabled(false);
+        ExportPatchWindows->setToolTip(QStringLiteral("This build does not carry the Windows patch program."));
+    }
     QMenu *edit = mnuMain->addMenu(QStringLiteral("Edit"));
     edit->setObjectName(QStringLiteral("Edit1"));
     std::tie(tbiUndo, tbiRedo) = Windowing::AddUndoActions(this, m_undoStack, QStringLiteral("tbi"), edit);
@@ -194,6 +206,8 @@ void TfrmVerdataEditor::createGui()
     connect(Load1, &QAction::triggered, this, &TfrmVerdataEditor::Load1Click);
     connect(Save1, &QAction::triggered, this, [this] { Save1Click(); });
     connect(ExportSFX, &QAction::triggered, this, &TfrmVerdataEditor::ExportSFXClick);
+    connect(ExportPatchWindows, &QAction::triggered, this, [this] { ExportPatchClick(TPatchTarget::Windows); });
+    connect(ExportPatchLinux, &QAction::triggered, this, [this] { ExportPatchClick(TPatchTarget::Linux); });
     connect(VerdataMerge1, &QAction::triggered, this, &TfrmVerdataEditor::VerdataMerge1Click);
     connect(Delete1, &QAction::triggered, this, &TfrmVerdataEditor::Delete1Click);
     connect(lbContent, &QWidget::customContextMenuRequested, this,
@@ -372,6 +386,32 @@ void TfrmVerdataEditor::ExportSFXClick()
         return;
     Attempt(this, [&] { m_list->ExportPatchProgram(path, MainProgress()); });
     ResetMainProgress();
+}
+
+void TfrmVerdataEditor::ExportPatchClick(TPatchTarget target)
+{
+    const QString client = EditorClientFolder();
+    if (client.isEmpty()) {
+        Windowing::ShowError(this, QStringLiteral("No client is loaded: a patch is made for the client Tessarine works on."));
+        return;
+    }
+    const bool windows = target == TPatchTarget::Windows;
+    const QString path =
+        windows ? CompletedSaveName(this,
+                                    Windowing::SaveFileName(this, QStringLiteral("Export as Patch"), QStringLiteral("Executable (*.exe)"),
+                                                            QStringLiteral("Patch.exe"), Windowing::TFileFolder::Patchers),
+                                    QStringLiteral("exe"))
+                : Windowing::SaveFileName(this, QStringLiteral("Export as Patch"), QStringLiteral("All files (*)"), QStringLiteral("patch"),
+                                          Windowing::TFileFolder::Patchers);
+    if (path.isEmpty())
+        return;
+    TPatchSummary summary;
+    if (Attempt(this, [&] { summary = m_list->ExportPatch(path, client, target); }))
+        Windowing::ShowInformation(this, QStringLiteral("Wrote %1: %2 entries for %3 files of %4.")
+                                             .arg(QFileInfo(path).fileName())
+                                             .arg(summary.Entries + 0)
+                                             .arg(summary.Files)
+                                             .arg(QDir::toNativeSeparators(client)));
 }
 
 void TfrmVerdataEditor::Delete1Click()

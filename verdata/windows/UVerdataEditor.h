@@ -5,6 +5,8 @@
 #include <map>
 #include <memory>
 
+enum class TPatchTarget;
+
 class QAction;
 class QLabel;
 class QMenu;
@@ -42,6 +44,7 @@ public:
     // False when cancelled or failed.
     bool Save1Click();
     void ExportSFXClick();
+    void ExportPatchClick(TPatchTarget target);
     void Delete1Click();
     void VerdataMerge1Click();
 
@@ -49,6 +52,11 @@ public:
     QAction *Load1 = nullptr;
     QAction *Save1 = nullptr;
     QAction *ExportSFX = nullptr;
+    // "Export as Patch": a patch of the second kind for the editor's client,
+    // as the Windows or the Linux patch program (Windows first: players run it).
+    QMenu *ExportPatch = nullptr;
+    QAction *ExportPatchWindows = nullptr;
+    QAction *ExportPatchLinux = nullptr;
     QAction *VerdataMerge1 = nullptr;
     QAction *tbiUndo = nullptr;
     QAction *tbiRedo = nullptr;

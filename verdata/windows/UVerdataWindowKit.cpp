@@ -137,4 +137,11 @@ bool ConfirmPatcherForEditorClient(QWidget *parent)
                                    .arg(containers));
 }
 
+QString EditorClientFolder()
+{
+    if (!MulManager || !MulManager->ArtProvider() || !MulManager->ArtProvider()->Data())
+        return {};
+    return QFileInfo(MulManager->ArtProvider()->Data()->name()).absolutePath();
+}
+
 } // namespace VerdataWindowKit

@@ -45,5 +45,8 @@ QString ErrorOf(const std::function<void()> &work);
 // program refuses, the user is told so and asked whether to go on. True to
 // go on (always, for a client with the classic files).
 bool ConfirmPatcherForEditorClient(QWidget *parent);
+// The folder of the client the editor works on (that of its art files);
+// empty when no client is loaded.
+QString EditorClientFolder();
 
 } // namespace VerdataWindowKit
