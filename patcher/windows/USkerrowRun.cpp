@@ -9,8 +9,7 @@
 #include <new>
 #include <vector>
 
-TSkerrowRun RunPatchProgram(const std::filesystem::path &program, const std::filesystem::path &directory,
-                            const TessPatch::TApplyOptions &options)
+TSkerrowRun RunPatchProgram(const std::filesystem::path &program, const std::filesystem::path &directory, const TSkerrowRunOptions &options)
 {
     TSkerrowRun run;
     std::error_code error;
@@ -19,7 +18,20 @@ TSkerrowRun RunPatchProgram(const std::filesystem::path &program, const std::fil
         return run;
     }
     try {
-        const TessPatch::TOutcome outcome = TessPatch::ApplyProgram(program, directory, options);
+        const TessPatch::TProgramPayload where = TessPatch::LocatePayload(program);
+        if (where.Kind == TessPatch::TPayloadKind::Verdata) {
+            // A verdata payload records nothing of the client it was made
+            // for, so there is nothing to check it against.
+            if (options.Patch.CheckOnly) {
+                run.Message = "--check reports on patches of the second kind only; this program carries a verdata patch";
+                return run;
+            }
+            TessPatch::ApplyVerdataPayload(program, where, directory, options.Verdata);
+            run.Result = TSkerrowRun::TResult::Applied;
+            run.Message = TessPatch::OutcomeText(TessPatch::TOutcome::Applied);
+            return run;
+        }
+        const TessPatch::TOutcome outcome = TessPatch::ApplyProgram(program, directory, options.Patch);
         switch (outcome) {
         case TessPatch::TOutcome::Applied:
             run.Result = TSkerrowRun::TResult::Applied;

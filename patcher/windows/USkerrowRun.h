@@ -2,6 +2,7 @@
 #pragma once
 
 #include "TessPatch.h"
+#include "UVerdataApply.h"
 
 #include <filesystem>
 #include <string>
@@ -23,11 +24,21 @@ struct TSkerrowRun
     int ExitCode() const { return Succeeded() ? 0 : 2; }
 };
 
-// Applies (or with options.CheckOnly only checks) the payload carried by the
-// patch program file at `program` to the client folder `directory`. Never
-// throws: every failure comes back as a result with its message.
+// What a run reports as it goes: a patch of the second kind through `Patch`
+// (progress, notices, files), a verdata patch through `Verdata` (progress,
+// notices, entries).
+struct TSkerrowRunOptions
+{
+    TessPatch::TApplyOptions Patch;
+    TessPatch::TVerdataApplyOptions Verdata;
+};
+
+// Applies (or with Patch.CheckOnly only checks) the payload carried by the
+// patch program file at `program` to the client folder `directory`, of
+// either kind. Never throws: every failure comes back as a result with its
+// message.
 TSkerrowRun RunPatchProgram(const std::filesystem::path &program, const std::filesystem::path &directory,
-                            const TessPatch::TApplyOptions &options);
+                            const TSkerrowRunOptions &options);
 
 // The running program's own file (GetModuleFileNameW, any length).
 std::filesystem::path OwnProgramPath();

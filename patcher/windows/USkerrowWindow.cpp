@@ -82,7 +82,7 @@ TfrmSkerrowMain::TfrmSkerrowMain(HINSTANCE instance, const std::filesystem::path
 
     // Fixed size: a caption with the system menu and minimise, no sizing
     // border and no maximise; the client area is 299 x 201.
-    const DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
+    const DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
     RECT frame{0, 0, 299, 201};
     AdjustWindowRectEx(&frame, style, FALSE, 0);
     m_window = CreateWindowExW(0, SkerrowWindowClass, L"Skerrow", style, 192, 116, frame.right - frame.left, frame.bottom - frame.top,
@@ -294,11 +294,13 @@ void TfrmSkerrowMain::btnStartClick()
     setInfo(L"Checking the client files...");
     UpdateWindow(m_window);
 
-    TessPatch::TApplyOptions options;
-    options.Progress = [this](uint64_t total, uint64_t done) { progress(total, done); };
-    options.Notice = [this](const std::string &text) {
+    TSkerrowRunOptions options;
+    options.Patch.Progress = [this](uint64_t total, uint64_t done) { progress(total, done); };
+    options.Verdata.Progress = options.Patch.Progress;
+    options.Patch.Notice = [this](const std::string &text) {
         MessageBoxW(m_window, WideFromUtf8(text).c_str(), L"Skerrow", MB_OK | MB_ICONINFORMATION);
     };
+    options.Verdata.Notice = options.Patch.Notice;
     const TSkerrowRun run = RunPatchProgram(m_program, std::filesystem::path(dir), options);
 
     switch (run.Result) {

@@ -24,19 +24,32 @@ int runWithoutWindow(const std::wstring &option, const std::vector<std::wstring>
             console.Err(name + TessPatch::NotAppliedText());
         return 1;
     }
-    TessPatch::TApplyOptions options;
-    options.CheckOnly = option == L"--check";
-    options.Notice = [&](const std::string &text) { console.Out(text); };
-    options.OnFile = [&](const std::string &action, const std::filesystem::path &file) {
-        console.Out(action + " " + Utf8FromWide(file.wstring()));
+    // The same lines as the Linux program prints.
+    TSkerrowRunOptions options;
+    options.Patch.CheckOnly = option == L"--check";
+    options.Patch.Notice = [&](const std::string &text) { console.Out(text); };
+    options.Verdata.Notice = options.Patch.Notice;
+    options.Patch.OnFile = [&](const std::string &action, const std::filesystem::path &file) {
+        console.Out(action + " file=" + Utf8FromWide(file.wstring()));
+    };
+    options.Verdata.OnEntry = [&](uint8_t fileId, int32_t blockId, bool applied, const std::filesystem::path &file) {
+        std::string line =
+            std::string(applied ? "applied" : "skipped") + " kind=" + std::to_string(fileId) + " block=" + std::to_string(blockId);
+        if (!file.empty())
+            line += " file=" + Utf8FromWide(file.wstring());
+        if (!applied)
+            line += file.empty() ? " (unknown kind)" : " (no data)";
+        console.Out(line);
     };
     const TSkerrowRun run = RunPatchProgram(OwnProgramPath(), std::filesystem::path(args[at + 1]), options);
     if (run.Succeeded()) {
-        console.Out(run.Message);
+        // As the Linux program: an applied patch is told by its file (or entry) lines.
+        if (run.Result != TSkerrowRun::TResult::Applied)
+            console.Out(run.Message);
         return run.ExitCode();
     }
     console.Err(name + run.Message);
-    if (run.Result == TSkerrowRun::TResult::Failed && !options.CheckOnly)
+    if (run.Result == TSkerrowRun::TResult::Failed && !options.Patch.CheckOnly)
         console.Err(name + TessPatch::NotAppliedText());
     if (!console.HasOutput())
         MessageBoxW(nullptr, WideFromUtf8(run.Message).c_str(), L"Skerrow", MB_OK | MB_ICONERROR);
