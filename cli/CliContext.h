@@ -139,3 +139,4 @@ void registerDemoCommands(CliCommandList &commands);
 void registerUopCommands(CliCommandList &commands);
 void registerClientFileCommands(CliCommandList &commands);
 void registerBulkCommands(CliCommandList &commands);
+void registerCompareCommands(CliCommandList &commands);

@@ -4,6 +4,7 @@
 #include "UArtProvider.h"
 #include "UGumpProvider.h"
 #include "UMulError.h"
+#include "UPatchCreate.h"
 #include "UPatchProgram.h"
 #include "UStaticsToVerdata.h"
 #include "UStream.h"
@@ -120,10 +121,39 @@ int verdataFromStatics(CliContext &ctx)
     return 0;
 }
 
+TPatchTarget targetOption(const CliContext &ctx)
+{
+    TPatchTarget target = TPatchTarget::Linux;
+    const QString text = ctx.value(QStringLiteral("--target"), QStringLiteral("linux"));
+    if (!ParsePatchTarget(text, target))
+        throw CliUsageError(QStringLiteral("--target takes windows or linux, not \"%1\"").arg(text));
+    return target;
+}
+
 int patcherCreate(CliContext &ctx)
 {
     ctx.requireArgs(2, 2);
-    CreatePatchProgram(ctx.arg(0), ctx.arg(1));
+    const QByteArray image = PatchProgramImage(targetOption(ctx));
+    CreatePatchProgram(ctx.arg(0), ctx.arg(1), {}, image);
+    return 0;
+}
+
+int patchCreate(CliContext &ctx)
+{
+    ctx.requireArgs(3, 3);
+    QStringList kinds;
+    if (ctx.values.contains(QStringLiteral("--kinds"))) {
+        for (const QString &k : ctx.value(QStringLiteral("--kinds")).split(u',', Qt::SkipEmptyParts))
+            kinds << k.trimmed();
+        for (const QString &k : kinds)
+            if (!PatchKinds().contains(k))
+                throw CliUsageError(QStringLiteral("unknown kind \"%1\" in --kinds (known: %2)").arg(k, PatchKinds().join(u',')));
+        if (kinds.isEmpty())
+            throw CliUsageError(QStringLiteral("--kinds names no kind"));
+    }
+    const TPatchSummary s = CreatePatchFile(ctx.arg(0), ctx.arg(1), ctx.arg(2), kinds, targetOption(ctx));
+    CliContext::print(
+        QJsonObject{{QStringLiteral("files"), s.Files}, {QStringLiteral("entries"), s.Entries}, {QStringLiteral("bytes"), s.Bytes}});
     return 0;
 }
 
@@ -169,12 +199,23 @@ void registerVerdataCommands(CliCommandList &commands)
                            {}}
                     .writing({2}, {0, 1})
              << CliCommand{QStringLiteral("patcher create"),
-                           QStringLiteral("VERDATA OUT"),
+                           QStringLiteral("VERDATA OUT [--target linux|windows]"),
                            QStringLiteral("writes a patch program: the patch program image, the verdata block and the 4-byte trailer"),
-                           {},
+                           {QStringLiteral("--target")},
                            {},
                            false,
                            patcherCreate,
                            {}}
-                    .writing({1}, {0});
+                    .writing({1}, {0})
+             << CliCommand{QStringLiteral("patch create"),
+                           QStringLiteral("ORIGINAL_DIR MODIFIED_DIR OUT [--kinds KIND,...] [--target linux|windows]"),
+                           QStringLiteral(
+                               "writes a patch program that turns a client equal to ORIGINAL_DIR into one holding MODIFIED_DIR's "
+                               "entries"),
+                           {QStringLiteral("--kinds"), QStringLiteral("--target")},
+                           {},
+                           false,
+                           patchCreate,
+                           {QStringLiteral("files"), QStringLiteral("entries"), QStringLiteral("bytes")}}
+                    .writing({2});
 }

@@ -22,6 +22,7 @@ CliCommandList allCommands()
     registerUopCommands(commands);
     registerClientFileCommands(commands);
     registerBulkCommands(commands);
+    registerCompareCommands(commands);
     return commands;
 }
 

@@ -107,9 +107,19 @@ qint64 TSkerrow::RecordLimit(quint8 fileId, qint64 records)
 
 void TSkerrow::Apply(TProgressCallback progress, void *userData)
 {
+    const QString restored =
+        QStringLiteral("A patch run was interrupted before; the client files in %1 were restored to what they were before it.")
+            .arg(m_directory);
     if (TPatchJournal::Recover(m_directory) && OnNotice)
-        OnNotice(QStringLiteral("A patch run was interrupted before; the client files in %1 were restored to what they were before it.")
-                     .arg(m_directory));
+        OnNotice(restored);
+    // An interrupted run of a second-kind patch is undone as well before
+    // this run reads the files.
+    try {
+        if (TessPatch::RecoverJournal(std::filesystem::path(m_directory.toStdU16String())) && OnNotice)
+            OnNotice(restored);
+    } catch (const TessPatch::EPatchError &e) {
+        throw EMulError(QString::fromStdString(e.what()));
+    }
 
     // The trailer behind the block is no part of it.
     const QString context = m_source->name();
@@ -375,4 +385,30 @@ void ApplyPatchProgram(const QString &programPath, const QString &directory, TSk
     patcher.OnEntry = onEntry;
     patcher.OnNotice = onNotice;
     patcher.Apply(progress, userData);
+}
+
+bool IsSecondKindPatchProgram(const QString &programPath)
+{
+    try {
+        return TessPatch::LocatePayload(std::filesystem::path(programPath.toStdU16String())).Kind == TessPatch::TPayloadKind::SecondKind;
+    } catch (const TessPatch::EPatchError &) {
+        return false;
+    }
+}
+
+TessPatch::TOutcome ApplySecondKindProgram(const QString &programPath, const QString &directory, const TessPatch::TApplyOptions &options)
+{
+    if (!options.CheckOnly && QFileInfo(directory).isDir() && TPatchJournal::Recover(directory) && options.Notice)
+        options.Notice(
+            QStringLiteral("A patch run was interrupted before; the client files in %1 were restored to what they were before it.")
+                .arg(directory)
+                .toStdString());
+    try {
+        return TessPatch::ApplyProgram(std::filesystem::path(programPath.toStdU16String()),
+                                       std::filesystem::path(directory.toStdU16String()), options);
+    } catch (const TessPatch::EPatchNotUndone &e) {
+        throw EPatchNotUndone(QString::fromStdString(e.what()));
+    } catch (const TessPatch::EPatchError &e) {
+        throw EMulError(QString::fromStdString(e.what()));
+    }
 }

@@ -1,6 +1,7 @@
 // TSkerrow: applies the verdata payload of a patch program to a client directory.
 #pragma once
 
+#include "TessPatch.h"
 #include "UMulError.h"
 #include "UVerdata.h"
 
@@ -108,6 +109,17 @@ private:
 void ApplyPatchProgram(const QString &programPath, const QString &directory, TSkerrow::TProgressCallback progress, void *userData,
                        const std::function<void(const TVerdataIndex &, bool, const QString &)> &onEntry = {},
                        const std::function<void(const QString &)> &onNotice = {});
+
+// True when the patch program file carries a payload of the second kind
+// (false for a verdata payload and for a file whose trailer is unusable:
+// ApplyPatchProgram reports those as before).
+bool IsSecondKindPatchProgram(const QString &programPath);
+
+// Applies (or with options.CheckOnly only checks) the second-kind payload of
+// the patch program file at programPath to directory. A verdata journal left
+// by an interrupted run is played back first. Failures raise EMulError
+// naming the file (EPatchNotUndone when the run could not be undone).
+TessPatch::TOutcome ApplySecondKindProgram(const QString &programPath, const QString &directory, const TessPatch::TApplyOptions &options);
 
 // What the user is told when a run failed and its writes were undone.
 inline QString PatchNotAppliedText()

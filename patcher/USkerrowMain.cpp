@@ -127,8 +127,33 @@ void TfrmSkerrowMain::btnStartClick()
     btnStart->setEnabled(false);
     repaint();
     try {
-        ApplyPatchProgram(ProgramPath, dir, &TfrmSkerrowMain::progress, this, {},
-                          [this](const QString &notice) { showMessage(QMessageBox::Information, QStringLiteral("Skerrow"), notice); });
+        if (IsSecondKindPatchProgram(ProgramPath)) {
+            TessPatch::TApplyOptions options;
+            options.Notice = [this](const std::string &notice) {
+                showMessage(QMessageBox::Information, QStringLiteral("Skerrow"), QString::fromStdString(notice));
+            };
+            options.Progress = [this](uint64_t total, uint64_t done) {
+                const int percent = total == 0 ? 100 : int(done * 100 / total);
+                if (pbProgress->maximum() == 100 && pbProgress->value() == percent)
+                    return;
+                pbProgress->setRange(0, 100);
+                pbProgress->setValue(percent);
+                lblInfo->setText(QStringLiteral("%1 %").arg(percent));
+                repaint();
+            };
+            if (ApplySecondKindProgram(ProgramPath, dir, options) == TessPatch::TOutcome::AlreadyApplied) {
+                lblInfo->setText(QStringLiteral("The client already holds this patch."));
+                showMessage(QMessageBox::Information, QStringLiteral("Skerrow"),
+                            QStringLiteral("The client in %1 holds this patch already (%2); nothing was changed.")
+                                .arg(dir, QString::fromStdString(TessPatch::AlreadyAppliedText())));
+                btnBrowse->setEnabled(true);
+                btnStart->setEnabled(true);
+                return;
+            }
+        } else {
+            ApplyPatchProgram(ProgramPath, dir, &TfrmSkerrowMain::progress, this, {},
+                              [this](const QString &notice) { showMessage(QMessageBox::Information, QStringLiteral("Skerrow"), notice); });
+        }
     } catch (const EPatchNotUndone &e) {
         lblInfo->setText(QStringLiteral("The patch could not be undone."));
         showMessage(QMessageBox::Critical, QStringLiteral("Error"), e.message());

@@ -23,8 +23,9 @@ qint32 imageLength(const QByteArray &image)
     return qint32(image.size());
 }
 
-// Adds execute permission wherever the file is readable (patch programs).
-void MakeExecutable(const QString &path)
+} // namespace
+
+void MakePatchProgramExecutable(const QString &path)
 {
     QFileDevice::Permissions p = QFile::permissions(path);
     if (p & QFileDevice::ReadOwner)
@@ -36,8 +37,6 @@ void MakeExecutable(const QString &path)
     if (!QFile::setPermissions(path, p))
         throw EMulError(QStringLiteral("%1: cannot make the file executable").arg(path));
 }
-
-} // namespace
 
 qint64 CopyStreamWithProgress(TStream &source, TStream &destination, const TVerdataProgress &progress, qint64 count)
 {
@@ -83,7 +82,7 @@ void CreatePatchProgram(const QString &verdataPath, const QString &targetPath, c
                            verdataSize);
     WriteInt32(target, s);
     target.Commit();
-    MakeExecutable(targetPath);
+    MakePatchProgramExecutable(targetPath);
     qCInfo(lcVerdata).noquote() << QStringLiteral("wrote patch program %1 from %2: %3 bytes of program, %4 bytes of verdata")
                                        .arg(targetPath, verdataPath)
                                        .arg(s)
@@ -100,7 +99,7 @@ void ExportPatchProgram(const QString &targetPath, const std::vector<TVerdataInd
                       progress ? [&](int count, int done) { progress(count, done); } : std::function<void(int, int)>());
     WriteInt32(target, s);
     target.Commit();
-    MakeExecutable(targetPath);
+    MakePatchProgramExecutable(targetPath);
     qCInfo(lcVerdata).noquote() << QStringLiteral("wrote patch program %1: %2 entries").arg(targetPath).arg(headers.size());
 }
 

@@ -39,6 +39,9 @@ void ExportPatchProgram(const QString &targetPath, const std::vector<TVerdataInd
                         const std::vector<const TMulBlock *> &entries, const TVerdataProgress &progress = {},
                         const QByteArray &image = SkerrowImage());
 
+// Adds execute permission wherever the file is readable (patch programs).
+void MakePatchProgramExecutable(const QString &path);
+
 // Saves an entry list as a stand-alone verdata file (block start 0).
 void SaveVerdataFile(const QString &path, const std::vector<TVerdataIndex *> &headers, const std::vector<const TMulBlock *> &entries,
                      const TVerdataProgress &progress = {});

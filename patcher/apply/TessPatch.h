@@ -44,7 +44,9 @@ enum class TOpKind : uint8_t {
     // they fit its old place, appended to the data file otherwise. File is the
     // data file, IndexFile the index file.
     EntryStore = 1,
-    // Index/data pair: the entry `Id` becomes unused (Lookup -1, Size 0, Extra).
+    // Index/data pair: the entry `Id` becomes unused (Lookup -1, Size 0,
+    // Extra); File and IndexFile both name the index file. An entry the index
+    // does not reach is left alone.
     EntryClear = 2,
     // UOP container `File`: the entry with name hash `Hash` gets the stored
     // `Bytes` (already packed as `Compression` says) behind the data header

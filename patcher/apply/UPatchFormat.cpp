@@ -290,7 +290,7 @@ TPayload DecodePayload(const uint8_t *data, size_t size, const std::string &cont
                 const uint8_t *p = in.Take(n, "an entry's bytes");
                 op.Bytes.assign(p, p + n);
             }
-            if (op.IndexFile == op.File)
+            if (op.Kind == TOpKind::EntryStore && op.IndexFile == op.File)
                 in.Fail("an entry operation names one file as index and data");
             ++otherOps[op.IndexFile];
             break;

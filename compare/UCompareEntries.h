@@ -1,0 +1,92 @@
+// The pieces of a client comparison: reading entries in file order and comparing them byte for byte.
+#pragma once
+
+#include "UClientCompare.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <vector>
+
+class TStream;
+
+namespace ClientCompare::Detail {
+
+// Thrown through the comparison when the progress callback cancels.
+struct TCancelled
+{
+};
+
+// Counts the bytes read against the total and asks the callback whether to
+// go on, at most every few hundred kilobytes so the callback stays cheap.
+class TTicker
+{
+public:
+    explicit TTicker(const TProgress &progress)
+        : m_progress(progress)
+    {
+    }
+    void SetTotal(qint64 total) { m_total = total; }
+    void Add(qint64 bytes);
+    void Finish();
+
+private:
+    const TProgress &m_progress;
+    qint64 m_total = 0;
+    qint64 m_done = 0;
+    qint64 m_reported = 0;
+};
+
+// Reads ranges of a stream that mostly come one after the other: a run of
+// forward reads is served from one large buffer refilled in big steps (a
+// data file sorted by Lookup is read sequentially, once), a jump elsewhere
+// reads just the range asked for. Only the buffer is held, never the file.
+class TWindowReader
+{
+public:
+    // `chunked` false reads every range on its own (streams that are not
+    // plain files, such as a container's entry view).
+    TWindowReader(TStream &stream, bool chunked, TTicker &ticker);
+    // The `count` bytes at `pos`; EMulError naming the stream and the item
+    // ("entry 5 (0x5)", `what` being "entry") when they lie (partly) outside
+    // it. Valid until the next call.
+    QByteArrayView View(qint64 pos, qint64 count, const char *what, int id);
+    qint64 Size() const { return m_size; }
+
+private:
+    TStream &m_stream;
+    bool m_chunked;
+    TTicker &m_ticker;
+    qint64 m_size;
+    QByteArray m_window;
+    qint64 m_windowStart = 0;
+    qint64 m_lastEnd = -1;
+    QByteArray m_single;
+};
+
+// One index record as the comparison needs it.
+struct TRecord
+{
+    qint32 Lookup = -1;
+    qint32 Size = 0;
+    qint32 Extra = 0;
+    bool Used() const { return Lookup >= 0 && Size > 0; }
+};
+
+// One side of an index/data kind.
+struct TIndexedSide
+{
+    std::vector<TRecord> Records;
+    TStream *Data = nullptr;
+    bool Chunked = true;
+    QString Label; // the data file, for errors
+};
+
+// The records of an index held in memory (12 bytes each; a partial last record is left out).
+std::vector<TRecord> ParseIndex(const QByteArray &index);
+
+// Fills diff.Changed/Added/Removed. Entries used on both sides with equal
+// Size and (when `compareExtra`) equal Extra are compared byte for byte,
+// read in A's Lookup order.
+void CompareIndexed(const TIndexedSide &a, const TIndexedSide &b, bool compareExtra, TKindDiff &diff, TTicker &ticker);
+
+} // namespace ClientCompare::Detail
