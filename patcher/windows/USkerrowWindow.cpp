@@ -6,9 +6,11 @@
 #include "UWinText.h"
 
 #include <commctrl.h>
+#include <shlobj.h>
 #include <shobjidl.h>
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -209,32 +211,63 @@ int TfrmSkerrowMain::Run()
 
 void TfrmSkerrowMain::btnBrowseClick()
 {
+    const std::wstring current = windowText(m_edDirectory);
+    if (const std::optional<std::wstring> chosen = chooseFolderModern(current)) {
+        if (!chosen->empty())
+            SetWindowTextW(m_edDirectory, chosen->c_str());
+        return;
+    }
+    // Systems without the item-based dialog get the older folder browser.
+    BROWSEINFOW info{};
+    info.hwndOwner = m_window;
+    info.ulFlags = BIF_RETURNONLYFSDIRS | BIF_NEWDIALOGSTYLE;
+    info.lpfn = [](HWND dialog, UINT message, LPARAM, LPARAM data) -> int {
+        if (message == BFFM_INITIALIZED && data)
+            SendMessageW(dialog, BFFM_SETSELECTIONW, TRUE, data);
+        return 0;
+    };
+    info.lParam = reinterpret_cast<LPARAM>(current.c_str());
+    PIDLIST_ABSOLUTE item = SHBrowseForFolderW(&info);
+    if (!item)
+        return;
+    std::vector<wchar_t> path(32768, L'\0');
+    if (SHGetPathFromIDListEx(item, path.data(), DWORD(path.size()), GPFIDL_DEFAULT))
+        SetWindowTextW(m_edDirectory, path.data());
+    CoTaskMemFree(item);
+}
+
+std::optional<std::wstring> TfrmSkerrowMain::chooseFolderModern(const std::wstring &current)
+{
     IFileOpenDialog *dialog = nullptr;
     if (FAILED(
             CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER, IID_IFileOpenDialog, reinterpret_cast<void **>(&dialog))))
-        return;
+        return std::nullopt;
     FILEOPENDIALOGOPTIONS options = 0;
     dialog->GetOptions(&options);
-    dialog->SetOptions(options | FOS_PICKFOLDERS | FOS_FORCEFILESYSTEM | FOS_PATHMUSTEXIST);
-    const std::wstring current = windowText(m_edDirectory);
+    if (FAILED(dialog->SetOptions(options | FOS_PICKFOLDERS | FOS_FORCEFILESYSTEM | FOS_PATHMUSTEXIST))) {
+        dialog->Release();
+        return std::nullopt;
+    }
     IShellItem *start = nullptr;
     if (!current.empty() &&
         SUCCEEDED(SHCreateItemFromParsingName(current.c_str(), nullptr, IID_IShellItem, reinterpret_cast<void **>(&start)))) {
         dialog->SetFolder(start);
         start->Release();
     }
+    std::wstring result;
     if (SUCCEEDED(dialog->Show(m_window))) {
         IShellItem *chosen = nullptr;
         if (SUCCEEDED(dialog->GetResult(&chosen))) {
             PWSTR path = nullptr;
             if (SUCCEEDED(chosen->GetDisplayName(SIGDN_FILESYSPATH, &path))) {
-                SetWindowTextW(m_edDirectory, path);
+                result = path;
                 CoTaskMemFree(path);
             }
             chosen->Release();
         }
     }
     dialog->Release();
+    return result;
 }
 
 void TfrmSkerrowMain::setInfo(const std::wstring &text)

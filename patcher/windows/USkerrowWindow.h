@@ -2,6 +2,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <windows.h>
 
@@ -40,6 +41,9 @@ private:
     HWND control(const wchar_t *className, const wchar_t *text, DWORD style, int id, int x, int y, int width, int height,
                  DWORD exStyle = 0);
     void btnBrowseClick();
+    // The folder chosen in the item-based dialog; empty when cancelled,
+    // nothing when the system has no such dialog.
+    std::optional<std::wstring> chooseFolderModern(const std::wstring &current);
     void btnStartClick();
     void progress(uint64_t total, uint64_t done);
     // Keeps the window painted during a run while dropping its input.
