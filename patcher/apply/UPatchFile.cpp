@@ -1,4 +1,4 @@
-// Files of the apply library over stdio.
+// Files of the apply library: POSIX calls on Linux, stdio under MinGW-w64.
 #include "UPatchFile.h"
 
 #include <algorithm>
@@ -9,6 +9,8 @@
 #ifdef _WIN32
 #include <io.h>
 #else
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -21,16 +23,6 @@ std::string systemMessage(int error)
     return std::error_code(error, std::generic_category()).message();
 }
 
-std::FILE *openFile(const std::filesystem::path &path, const char *mode)
-{
-#ifdef _WIN32
-    std::wstring wide(mode, mode + std::strlen(mode));
-    return ::_wfopen(path.c_str(), wide.c_str());
-#else
-    return std::fopen(path.c_str(), mode);
-#endif
-}
-
 } // namespace
 
 std::string PathText(const std::filesystem::path &path)
@@ -39,21 +31,44 @@ std::string PathText(const std::filesystem::path &path)
     return std::string(text.begin(), text.end());
 }
 
+std::string TPatchFile::Name() const
+{
+    return PathText(m_path);
+}
+
+TBytes TPatchFile::ReadAt(uint64_t position, size_t count)
+{
+    TBytes bytes(count);
+    ReadAt(position, bytes.data(), count);
+    return bytes;
+}
+
+#ifdef _WIN32
+
+namespace {
+
+std::FILE *openFile(const std::filesystem::path &path, const wchar_t *mode)
+{
+    return ::_wfopen(path.c_str(), mode);
+}
+
+} // namespace
+
 TPatchFile::TPatchFile(const std::filesystem::path &path, TMode mode)
     : m_path(path)
 {
     switch (mode) {
     case TMode::Read:
-        m_file = openFile(path, "rb");
+        m_file = openFile(path, L"rb");
         break;
     case TMode::ReadWrite:
-        m_file = openFile(path, "r+b");
+        m_file = openFile(path, L"r+b");
         break;
     case TMode::Create:
         // Never truncates: playing a journal back reopens files it created.
-        m_file = openFile(path, "r+b");
+        m_file = openFile(path, L"r+b");
         if (!m_file && errno == ENOENT)
-            m_file = openFile(path, "w+b");
+            m_file = openFile(path, L"w+b");
         break;
     }
     if (!m_file)
@@ -66,45 +81,25 @@ TPatchFile::~TPatchFile()
         std::fclose(m_file);
 }
 
-std::string TPatchFile::Name() const
-{
-    return PathText(m_path);
-}
-
 void TPatchFile::seek(uint64_t position)
 {
-#ifdef _WIN32
-    const int rc = ::_fseeki64(m_file, int64_t(position), SEEK_SET);
-#else
-    const int rc = ::fseeko(m_file, off_t(position), SEEK_SET);
-#endif
-    if (rc != 0)
+    if (::_fseeki64(m_file, int64_t(position), SEEK_SET) != 0)
         throw EPatchError(Name() + ": cannot go to offset " + std::to_string(position) + " (" + systemMessage(errno) + ")");
-    m_lastWasWrite = false;
 }
 
 uint64_t TPatchFile::Size()
 {
     if (std::fflush(m_file) != 0)
         throw EPatchError(Name() + ": cannot write the file (" + systemMessage(errno) + ")");
-#ifdef _WIN32
     const int64_t size = ::_filelengthi64(::_fileno(m_file));
     if (size < 0)
         throw EPatchError(Name() + ": cannot read the file's length (" + systemMessage(errno) + ")");
     return uint64_t(size);
-#else
-    if (::fseeko(m_file, 0, SEEK_END) != 0)
-        throw EPatchError(Name() + ": cannot read the file's length (" + systemMessage(errno) + ")");
-    const off_t size = ::ftello(m_file);
-    if (size < 0)
-        throw EPatchError(Name() + ": cannot read the file's length (" + systemMessage(errno) + ")");
-    m_lastWasWrite = false;
-    return uint64_t(size);
-#endif
 }
 
 void TPatchFile::ReadAt(uint64_t position, void *buffer, size_t count)
 {
+    // stdio needs a seek between a write and a read; every read starts with one.
     seek(position);
     if (count == 0)
         return;
@@ -112,13 +107,6 @@ void TPatchFile::ReadAt(uint64_t position, void *buffer, size_t count)
     if (got != count)
         throw EPatchError(Name() + ": " + std::to_string(count) + " bytes at offset " + std::to_string(position) +
                           (std::ferror(m_file) ? " cannot be read (" + systemMessage(errno) + ")" : " lie past the end of the file"));
-}
-
-TBytes TPatchFile::ReadAt(uint64_t position, size_t count)
-{
-    TBytes bytes(count);
-    ReadAt(position, bytes.data(), count);
-    return bytes;
 }
 
 void TPatchFile::WriteAt(uint64_t position, const void *buffer, size_t count)
@@ -129,37 +117,94 @@ void TPatchFile::WriteAt(uint64_t position, const void *buffer, size_t count)
     if (std::fwrite(buffer, 1, count, m_file) != count || std::fflush(m_file) != 0)
         throw EPatchError(Name() + ": cannot write " + std::to_string(count) + " bytes at offset " + std::to_string(position) + " (" +
                           systemMessage(errno) + ")");
-    m_lastWasWrite = true;
 }
 
 void TPatchFile::Resize(uint64_t length)
 {
     if (std::fflush(m_file) != 0)
         throw EPatchError(Name() + ": cannot write the file (" + systemMessage(errno) + ")");
-#ifdef _WIN32
     const int rc = ::_chsize_s(::_fileno(m_file), int64_t(length));
-    const bool ok = rc == 0;
-    if (!ok)
-        errno = rc;
+    if (rc != 0)
+        throw EPatchError(Name() + ": cannot set the file's length to " + std::to_string(length) + " bytes (" + systemMessage(rc) + ")");
+}
+
+void TPatchFile::Sync()
+{
+    if (std::fflush(m_file) != 0 || ::_commit(::_fileno(m_file)) != 0)
+        throw EPatchError(Name() + ": cannot put the file on disk (" + systemMessage(errno) + ")");
+}
+
 #else
-    const bool ok = ::ftruncate(::fileno(m_file), off_t(length)) == 0;
-#endif
-    if (!ok)
+
+TPatchFile::TPatchFile(const std::filesystem::path &path, TMode mode)
+    : m_path(path)
+{
+    // Create never truncates: playing a journal back reopens files it created.
+    const int flags = mode == TMode::Read ? O_RDONLY : mode == TMode::ReadWrite ? O_RDWR : O_RDWR | O_CREAT;
+    m_fd = ::open(path.c_str(), flags | O_CLOEXEC, 0644);
+    if (m_fd < 0)
+        throw EPatchError(PathText(path) + ": cannot open the file (" + systemMessage(errno) + ")");
+}
+
+TPatchFile::~TPatchFile()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+uint64_t TPatchFile::Size()
+{
+    struct stat st
+    {
+    };
+    if (::fstat(m_fd, &st) != 0)
+        throw EPatchError(Name() + ": cannot read the file's length (" + systemMessage(errno) + ")");
+    return uint64_t(st.st_size);
+}
+
+void TPatchFile::ReadAt(uint64_t position, void *buffer, size_t count)
+{
+    auto *to = static_cast<uint8_t *>(buffer);
+    size_t done = 0;
+    while (done < count) {
+        const ssize_t got = ::pread(m_fd, to + done, count - done, off_t(position + done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            throw EPatchError(Name() + ": " + std::to_string(count) + " bytes at offset " + std::to_string(position) +
+                              (got < 0 ? " cannot be read (" + systemMessage(errno) + ")" : " lie past the end of the file"));
+        done += size_t(got);
+    }
+}
+
+void TPatchFile::WriteAt(uint64_t position, const void *buffer, size_t count)
+{
+    const auto *from = static_cast<const uint8_t *>(buffer);
+    size_t done = 0;
+    while (done < count) {
+        const ssize_t put = ::pwrite(m_fd, from + done, count - done, off_t(position + done));
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0)
+            throw EPatchError(Name() + ": cannot write " + std::to_string(count) + " bytes at offset " + std::to_string(position) + " (" +
+                              systemMessage(put < 0 ? errno : ENOSPC) + ")");
+        done += size_t(put);
+    }
+}
+
+void TPatchFile::Resize(uint64_t length)
+{
+    if (::ftruncate(m_fd, off_t(length)) != 0)
         throw EPatchError(Name() + ": cannot set the file's length to " + std::to_string(length) + " bytes (" + systemMessage(errno) + ")");
 }
 
 void TPatchFile::Sync()
 {
-    if (std::fflush(m_file) != 0)
-        throw EPatchError(Name() + ": cannot write the file (" + systemMessage(errno) + ")");
-#ifdef _WIN32
-    const bool ok = ::_commit(::_fileno(m_file)) == 0;
-#else
-    const bool ok = ::fsync(::fileno(m_file)) == 0;
-#endif
-    if (!ok)
+    if (::fsync(m_fd) != 0)
         throw EPatchError(Name() + ": cannot put the file on disk (" + systemMessage(errno) + ")");
 }
+
+#endif
 
 namespace {
 
@@ -207,9 +252,14 @@ bool FileExists(const std::filesystem::path &path)
 
 void RemoveFile(const std::filesystem::path &path)
 {
+#ifdef _WIN32
     std::error_code ec;
     if (!std::filesystem::remove(path, ec) && ec)
         throw EPatchError(PathText(path) + ": cannot remove the file (" + ec.message() + ")");
+#else
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT)
+        throw EPatchError(PathText(path) + ": cannot remove the file (" + systemMessage(errno) + ")");
+#endif
 }
 
 } // namespace TessPatch

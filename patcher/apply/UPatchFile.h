@@ -1,4 +1,4 @@
-// Files of the apply library: positioned reads and writes over stdio, for g++ and MinGW-w64 alike.
+// Files of the apply library: positioned reads and writes, POSIX calls on Linux and stdio under MinGW-w64.
 #pragma once
 
 #include "TessPatch.h"
@@ -32,12 +32,13 @@ public:
     void Sync();
 
 private:
-    void seek(uint64_t position);
-
     std::filesystem::path m_path;
+#ifdef _WIN32
+    void seek(uint64_t position);
     std::FILE *m_file = nullptr;
-    // stdio requires a seek (or flush) between a write and a read.
-    bool m_lastWasWrite = false;
+#else
+    int m_fd = -1;
+#endif
 };
 
 // The path's text in UTF-8, for messages.

@@ -11,6 +11,7 @@
 #include "ULocalization.h"
 #include "UMassImport.h"
 #include "UMultiMap.h"
+#include "UPatchCreate.h"
 #include "UPictureExport.h"
 #include "URawProvider.h"
 #include "USkerrow.h"
@@ -458,6 +459,65 @@ TEST(KillSweeps, AKilledPatchRunIsUndoneByTheJournal)
                   }
                   return Snapshot(dir) == before ? QString()
                                                  : QStringLiteral("the client files differ from before after playing back the journal");
+              }});
+}
+
+TEST(KillSweeps, AKilledSecondKindPatchRunIsUndoneByItsJournal)
+{
+    // The original: an art pair, hues, and a file the patch removes; the
+    // modified client changes entries in place and appended, grows the
+    // index, changes hue bytes, adds a file and removes one.
+    QTemporaryDir sources;
+    const QString original = sources.filePath(QStringLiteral("original")), modified = sources.filePath(QStringLiteral("modified"));
+    auto writeOriginal = [](const QString &dir) {
+        QByteArray index, art;
+        for (int id = 0; id < 20; ++id) {
+            index += record(qint32(art.size()), 40, id);
+            art += pattern(40, id + 100);
+        }
+        writeAll(dir + QStringLiteral("/artidx.mul"), index);
+        writeAll(dir + QStringLiteral("/art.mul"), art);
+        writeAll(dir + QStringLiteral("/hues.mul"), pattern(3000, 7));
+        writeAll(dir + QStringLiteral("/old.txt"), pattern(300, 8));
+    };
+    QDir().mkpath(original);
+    QDir().mkpath(modified);
+    writeOriginal(original);
+    writeOriginal(modified);
+    {
+        TRawIndexedProvider p(modified + QStringLiteral("/art.mul"), false, modified + QStringLiteral("/artidx.mul"));
+        for (int i = 0; i < 6; ++i) {
+            TRawBlock block(pattern(20 + i * 9, i));
+            p.SetBlock(i * 5, &block);
+        }
+    }
+    QByteArray hues = readAll(modified + QStringLiteral("/hues.mul"));
+    hues.replace(100, 50, pattern(50, 9));
+    hues.replace(2000, 10, pattern(10, 10));
+    writeAll(modified + QStringLiteral("/hues.mul"), hues);
+    writeAll(modified + QStringLiteral("/new.txt"), pattern(500, 11));
+    QFile::remove(modified + QStringLiteral("/old.txt"));
+    const TessPatch::TBytes payload = TessPatch::EncodePayload(BuildPatchPayload(original, modified));
+    const QByteArray program =
+        pattern(500, 1) + QByteArray(reinterpret_cast<const char *>(payload.data()), qsizetype(payload.size())) + le32(500);
+
+    auto prepare = [&](const QString &dir) {
+        writeOriginal(dir);
+        writeAll(dir + QStringLiteral("/Patch.exe"), program);
+    };
+    auto apply = [](const QString &dir) { TessPatch::ApplyProgram((dir + QStringLiteral("/Patch.exe")).toStdString(), dir.toStdString()); };
+    runSweep({"second-kind patch application", prepare, apply, [&](const QString &dir, const auto &before, const auto &after) {
+                  if (Snapshot(dir) == after)
+                      return QString();
+                  // The next start plays the journal back first.
+                  try {
+                      TessPatch::RecoverJournal(dir.toStdString());
+                  } catch (const std::exception &e) {
+                      return QString::fromUtf8(e.what());
+                  }
+                  return Snapshot(dir) == before ? QString()
+                                                 : QStringLiteral("the client files differ from before after playing back the journal: ") +
+                                                       differences(Snapshot(dir), before, before);
               }});
 }
 
