@@ -133,13 +133,14 @@ protected:
         // earlier run or of the user's own ~/.wine takes part.
         QDir(QStringLiteral(TESS_WINE_PREFIX)).removeRecursively();
         // A persistent server keeps the prefix loaded between the calls
-        // instead of starting it anew for each; TearDownTestSuite ends it.
+        // instead of starting it anew for each; TearDownTestSuite ends it,
+        // and it ends itself half a minute after a run that crashed.
         QDir().mkpath(QStringLiteral(TESS_WINE_PREFIX));
         if (!QStringLiteral(TESS_WINESERVER).isEmpty()) {
             QProcess server;
             server.setProcessEnvironment(wineEnvironment());
             server.setProgram(QStringLiteral(TESS_WINESERVER));
-            server.setArguments({QStringLiteral("-p")});
+            server.setArguments({QStringLiteral("-p30")});
             server.startDetached();
         }
         const ProcessRun boot = wine({QStringLiteral("wineboot"), QStringLiteral("-i")}, 240000);
