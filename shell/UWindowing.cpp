@@ -356,4 +356,17 @@ std::pair<QAction *, QAction *> AddUndoActions(QWidget *owner, QUndoStack *stack
     return {undo, redo};
 }
 
+QString CompletedSaveName(QWidget *parent, const QString &chosen, const QString &suffix)
+{
+    if (chosen.isEmpty())
+        return {};
+    if (!QFileInfo(chosen).suffix().isEmpty())
+        return chosen;
+    const QString completed = chosen + u'.' + suffix;
+    if (QFileInfo::exists(completed) &&
+        !Windowing::AskYesNo(parent, QStringLiteral("%1 already exists.\nDo you want to replace it?").arg(completed)))
+        return {};
+    return completed;
+}
+
 } // namespace Windowing

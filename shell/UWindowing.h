@@ -101,4 +101,10 @@ ITileFactory *DragTileFactory(const QDropEvent *event);
 // one is given; owned by `owner`.
 std::pair<QAction *, QAction *> AddUndoActions(QWidget *owner, QUndoStack *stack, const QString &prefix, QMenu *menu = nullptr);
 
+// The file name a save dialog chose, with `suffix` ("mul") appended when it
+// has none, as the dialogs' default extension does. When that completed name
+// is an existing file the dialog did not ask about, asks before replacing
+// it. Empty when the dialog was cancelled or the user declines.
+QString CompletedSaveName(QWidget *parent, const QString &chosen, const QString &suffix);
+
 } // namespace Windowing

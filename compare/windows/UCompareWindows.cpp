@@ -2,12 +2,14 @@
 #include "UCompareWindows.h"
 
 #include "UCompareClients.h"
+#include "UComparePatch.h"
 #include "UMain.h"
 
 #include <QMdiSubWindow>
 
 void RegisterCompareWindows()
 {
+    TfrmCompareClients::SetCreatePatchHandler(&CreatePatchBetween);
     TfrmMain::RegisterWindowCommand(TWindowCommand::CompareClients, [](TfrmMain *owner) {
         auto *window = new TfrmCompareClients;
         const QSize size = window->size();

@@ -5,7 +5,9 @@
 #include "TestFiles.h"
 #include "UArt.h"
 #include "UArtProvider.h"
+#include "UClientCompare.h"
 #include "UCompareClients.h"
+#include "UComparePatch.h"
 #include "UCompareSides.h"
 #include "UCompareWindows.h"
 #include "UData.h"
@@ -21,17 +23,22 @@
 #include "UTiledata.h"
 #include "UWindowing.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QTreeView>
 #include <QTreeWidget>
 
@@ -311,8 +318,55 @@ private slots:
         QCOMPARE(radar.size(), QSize(64, 64));
         QCOMPARE(radar.pixel(clients.MapBlock / 64, clients.MapBlock % 64), TCompareRadarView::MapColour);
         QCOMPARE(w->pnlSides->pbRadar->Selected(), clients.MapBlock);
-        // Nothing to patch with: the button stays hidden.
-        QVERIFY(w->btnCreatePatch->isHidden());
+        // Both clients compared: a patch can be made from them.
+        QVERIFY(!w->btnCreatePatch->isHidden());
+        QVERIFY(w->btnCreatePatch->isEnabled());
+    }
+
+    void createPatchTurnsTheOtherClientIntoThisOne()
+    {
+        TClients clients;
+        TfrmCompareClients *w = clients.compare();
+        QVERIFY(waitForCompare(w));
+        const QString program = QDir(clients.Dir.path()).filePath(QStringLiteral("to-a.patch"));
+        QStringList asked;
+        Windowing::SetFileDialogHandler([&](Windowing::TFileDialogKind, const QString &title, const QString &, const QString &) {
+            asked << title;
+            return program;
+        });
+        bool answered = false;
+        QTimer::singleShot(0, [&] {
+            auto *dialog = qobject_cast<TfrmCreatePatch *>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            // The loaded client is the one the patch makes; Windows is offered first.
+            QVERIFY(dialog->rbOtherToThis->isChecked());
+            QCOMPARE(dialog->cbTarget->itemText(0), QStringLiteral("Windows"));
+            dialog->cbTarget->setCurrentIndex(1);
+            answered = true;
+            dialog->accept();
+        });
+        messages().clear();
+        QTest::mouseClick(w->btnCreatePatch, Qt::LeftButton);
+        Windowing::SetFileDialogHandler({});
+        QVERIFY(answered);
+        QCOMPARE(asked, QStringList{QStringLiteral("Create Patch")});
+        QCOMPARE(messages().size(), 1);
+        QVERIFY2(messages().constFirst().startsWith(QStringLiteral("Wrote to-a.patch:")), qPrintable(messages().constFirst()));
+
+        // A player's copy of B becomes A entry for entry; A itself is refused.
+        const QString player = QDir(clients.Dir.path()).filePath(QStringLiteral("player"));
+        QDir().mkpath(player);
+        for (const QString &name : QDir(clients.B).entryList(QDir::Files))
+            QVERIFY(QFile::copy(QDir(clients.B).filePath(name), QDir(player).filePath(name)));
+        QProcess run;
+        run.start(program, {QStringLiteral("--apply"), player});
+        QVERIFY(run.waitForFinished(60000));
+        QVERIFY2(run.exitCode() == 0, run.readAllStandardError().constData());
+        const ClientCompare::TResult left = ClientCompare::Compare(player, clients.A);
+        for (const ClientCompare::TKindDiff &kind : left.Kinds)
+            QVERIFY2(kind.IsEmpty(), qPrintable(kind.Key));
+        QVERIFY(left.Problems.isEmpty());
     }
 
     void filtersByChangeAndIdRange()

@@ -54,19 +54,6 @@ QMdiSubWindow *ShowWindow(TfrmMain *owner, QWidget *window, Qt::WindowFlags flag
     return owner->AddChildWindow(window, flags);
 }
 
-QString CompletedSaveName(QWidget *parent, const QString &chosen, const QString &suffix)
-{
-    if (chosen.isEmpty())
-        return {};
-    if (!QFileInfo(chosen).suffix().isEmpty())
-        return chosen;
-    const QString completed = chosen + u'.' + suffix;
-    if (QFileInfo::exists(completed) &&
-        !Windowing::AskYesNo(parent, QStringLiteral("%1 already exists.\nDo you want to replace it?").arg(completed)))
-        return {};
-    return completed;
-}
-
 TVerdataProgress MainProgress()
 {
     return [](qint64 max, qint64 position) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "UPatchProgram.h"
+#include "UWindowing.h"
 
 #include <QString>
 #include <functional>
@@ -19,11 +20,7 @@ namespace VerdataWindowKit {
 // child frame or null.
 QMdiSubWindow *ShowWindow(TfrmMain *owner, QWidget *window, Qt::WindowFlags flags = {});
 
-// The file name a save dialog chose, with `suffix` ("mul") appended when it
-// has none, as the dialogs' default extension does. When that completed name
-// is an existing file the dialog did not ask about, asks before replacing
-// it. Empty when the dialog was cancelled or the user declines.
-QString CompletedSaveName(QWidget *parent, const QString &chosen, const QString &suffix);
+using Windowing::CompletedSaveName;
 
 // A progress callback over the main window's progress bar (none without a
 // main window). Counts wider than int are scaled.
