@@ -36,11 +36,24 @@ void TTicker::Finish()
         throw TCancelled{};
 }
 
-TWindowReader::TWindowReader(TStream &stream, bool chunked, TTicker &ticker)
+TMappedFile::TMappedFile(const QString &path)
+    : m_file(path)
+{
+    if (!m_file.open(QIODevice::ReadOnly))
+        return;
+    m_size = m_file.size();
+    m_data = m_size > 0 ? m_file.map(0, m_size) : nullptr;
+    if (m_data == nullptr)
+        m_size = 0;
+}
+
+TWindowReader::TWindowReader(TStream &stream, bool chunked, TTicker &ticker, const TMappedFile *mapped)
     : m_stream(stream)
     , m_chunked(chunked)
     , m_ticker(ticker)
-    , m_size(stream.size())
+    , m_mapped(mapped != nullptr && mapped->IsMapped() ? mapped->Data() : nullptr)
+    // The bounds are the mapping's: nothing is ever read past its end.
+    , m_size(m_mapped != nullptr ? mapped->Size() : stream.size())
 {
 }
 
@@ -56,6 +69,10 @@ QByteArrayView TWindowReader::View(qint64 pos, qint64 count, const char *what, i
                             .arg(m_size));
     if (count == 0)
         return {};
+    if (m_mapped != nullptr) {
+        m_ticker.Add(count);
+        return QByteArrayView(m_mapped + pos, count);
+    }
     const qint64 windowEnd = m_windowStart + m_window.size();
     if (pos >= m_windowStart && pos + count <= windowEnd) {
         m_lastEnd = pos + count;
@@ -113,8 +130,8 @@ void CompareIndexed(const TIndexedSide &a, const TIndexedSide &b, bool compareEx
         }
     }
 
-    TWindowReader readerA(*a.Data, a.Chunked, ticker);
-    TWindowReader readerB(*b.Data, b.Chunked, ticker);
+    TWindowReader readerA(*a.Data, a.Chunked, ticker, a.Mapped);
+    TWindowReader readerB(*b.Data, b.Chunked, ticker, b.Mapped);
     QByteArray heldA;
     const auto compareEntry = [&](qint32 lookupA, qint32 lookupB, qint32 size, int id) {
         QByteArrayView va = readerA.View(lookupA, size, "entry", id);

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QFile>
 #include <QtEndian>
 #include <vector>
 
@@ -37,6 +38,24 @@ private:
     qint64 m_reported = 0;
 };
 
+// A plain file mapped read-only, so entries are compared straight from the
+// page cache: no copies into buffers of our own, and the process's heap stays
+// the same whatever the file's size. Left unmapped where mapping fails (an
+// empty file, a file system that cannot map); the readers then read.
+class TMappedFile
+{
+public:
+    explicit TMappedFile(const QString &path);
+    bool IsMapped() const { return m_data != nullptr; }
+    const char *Data() const { return reinterpret_cast<const char *>(m_data); }
+    qint64 Size() const { return m_size; }
+
+private:
+    QFile m_file;
+    uchar *m_data = nullptr;
+    qint64 m_size = 0;
+};
+
 // Reads ranges of a stream that mostly come one after the other: a run of
 // forward reads is served from one large buffer refilled in big steps (a
 // data file sorted by Lookup is read sequentially, once), a jump elsewhere
@@ -45,8 +64,9 @@ class TWindowReader
 {
 public:
     // `chunked` false reads every range on its own (streams that are not
-    // plain files, such as a container's entry view).
-    TWindowReader(TStream &stream, bool chunked, TTicker &ticker);
+    // plain files, such as a container's entry view). With `mapped` (the
+    // same file, mapped) ranges are served from the mapping instead.
+    TWindowReader(TStream &stream, bool chunked, TTicker &ticker, const TMappedFile *mapped = nullptr);
     // The `count` bytes at `pos`; EMulError naming the stream and the item
     // ("entry 5 (0x5)", `what` being "entry") when they lie (partly) outside
     // it. Valid until the next call.
@@ -57,6 +77,7 @@ private:
     TStream &m_stream;
     bool m_chunked;
     TTicker &m_ticker;
+    const char *m_mapped = nullptr;
     qint64 m_size;
     QByteArray m_window;
     qint64 m_windowStart = 0;
@@ -83,6 +104,8 @@ struct TIndexedSide
     qint64 Count = -1;
     TStream *Data = nullptr;
     bool Chunked = true;
+    // Data's file mapped, when it could be.
+    const TMappedFile *Mapped = nullptr;
 
     qint64 RecordCount() const { return Count >= 0 ? Count : Index.size() / 12; }
     TRecord Record(qint64 i) const
