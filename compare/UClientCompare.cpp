@@ -381,16 +381,14 @@ void compareFacet(const TClientFiles::TFacet &a, const TClientFiles::TFacet &b, 
                             .arg(native(b.Map))
                             .arg(sizeB / kMapBlockSize));
     const int blocks = int(sizeA / kMapBlockSize);
-    // A map container is read through its stream, which unpacks it.
-    const std::unique_ptr<TMappedFile> mappedA = IsUopMapFile(a.Map) ? nullptr : std::make_unique<TMappedFile>(a.Map);
-    const std::unique_ptr<TMappedFile> mappedB = IsUopMapFile(b.Map) ? nullptr : std::make_unique<TMappedFile>(b.Map);
     {
         // Runs of whole blocks: most of two maps are equal, and one memcmp
         // over a run settles them all; only a run that differs is looked at
         // block by block.
-        constexpr int kRun = 4096;
-        TWindowReader ra(*mapA, true, ticker, mappedA.get());
-        TWindowReader rb(*mapB, true, ticker, mappedB.get());
+        // As many blocks as one read of the reader holds.
+        constexpr int kRun = int(TWindowReader::WindowSize / kMapBlockSize);
+        TWindowReader ra(*mapA, true, ticker);
+        TWindowReader rb(*mapB, true, ticker);
         for (int first = 0; first < blocks; first += kRun) {
             const int count = std::min(kRun, blocks - first);
             const qint64 bytes = qint64(count) * kMapBlockSize;

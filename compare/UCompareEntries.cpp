@@ -11,7 +11,6 @@ namespace ClientCompare::Detail {
 
 namespace {
 
-constexpr qint64 kWindow = qint64(1) << 20;
 // A forward jump this short is read through rather than seeking: gaps
 // between entries of a data file are small.
 constexpr qint64 kNearGap = 64 * 1024;
@@ -52,8 +51,8 @@ TWindowReader::TWindowReader(TStream &stream, bool chunked, TTicker &ticker, con
     , m_chunked(chunked)
     , m_ticker(ticker)
     , m_mapped(mapped != nullptr && mapped->IsMapped() ? mapped->Data() : nullptr)
-    // The bounds are the mapping's: nothing is ever read past its end.
-    , m_size(m_mapped != nullptr ? mapped->Size() : stream.size())
+    // Within the mapping too: nothing is ever read past its end.
+    , m_size(m_mapped != nullptr ? std::min(mapped->Size(), stream.size()) : stream.size())
 {
 }
 
@@ -69,33 +68,33 @@ QByteArrayView TWindowReader::View(qint64 pos, qint64 count, const char *what, i
                             .arg(m_size));
     if (count == 0)
         return {};
-    if (m_mapped != nullptr) {
-        m_ticker.Add(count);
-        return QByteArrayView(m_mapped + pos, count);
-    }
     const qint64 windowEnd = m_windowStart + m_window.size();
     if (pos >= m_windowStart && pos + count <= windowEnd) {
-        m_lastEnd = pos + count;
+        m_runEnd = pos + count;
         return QByteArrayView(m_window.constData() + (pos - m_windowStart), count);
     }
-    const bool forward = m_lastEnd >= 0 && pos >= m_lastEnd && pos - m_lastEnd <= kNearGap;
-    if (m_chunked && (forward || m_lastEnd < 0) && count <= kWindow) {
-        const qint64 n = std::min(kWindow, m_size - pos);
+    const auto nearAfter = [pos](qint64 end) { return end >= 0 && pos >= end && pos - end <= kNearGap; };
+    if (m_chunked && count <= WindowSize && (m_runEnd < 0 || nearAfter(m_runEnd) || nearAfter(m_jumpEnd))) {
+        const qint64 n = std::min(WindowSize, m_size - pos);
         m_window.resize(n);
         m_stream.setPosition(pos);
         m_stream.readBuffer(m_window.data(), n);
         m_windowStart = pos;
         m_ticker.Add(n);
-        m_lastEnd = pos + count;
+        m_runEnd = pos + count;
+        m_jumpEnd = -1;
         return QByteArrayView(m_window.constData(), count);
     }
-    // A jump: read only what is asked, and let the next entry decide whether
-    // a new run starts here.
+    // A jump (an entry stored elsewhere, or a file in another order): the
+    // run's window is kept for the entries that follow in it; a new run
+    // starts only when the next entry follows this one.
+    m_jumpEnd = pos + count;
+    m_ticker.Add(count);
+    if (m_mapped != nullptr)
+        return QByteArrayView(m_mapped + pos, count);
     m_single.resize(count);
     m_stream.setPosition(pos);
     m_stream.readBuffer(m_single.data(), count);
-    m_ticker.Add(count);
-    m_lastEnd = pos + count;
     return QByteArrayView(m_single.constData(), count);
 }
 

@@ -38,10 +38,12 @@ private:
     qint64 m_reported = 0;
 };
 
-// A plain file mapped read-only, so entries are compared straight from the
-// page cache: no copies into buffers of our own, and the process's heap stays
-// the same whatever the file's size. Left unmapped where mapping fails (an
-// empty file, a file system that cannot map); the readers then read.
+// A plain file mapped read-only, for the entries read out of file order:
+// they are compared straight from the page cache instead of each being read
+// on its own. (Runs read in file order go through a small buffer instead,
+// which the kernel fills faster than the mapping's page faults.) Left
+// unmapped where mapping fails (an empty file, a file system that cannot
+// map); the readers then read.
 class TMappedFile
 {
 public:
@@ -57,12 +59,16 @@ private:
 };
 
 // Reads ranges of a stream that mostly come one after the other: a run of
-// forward reads is served from one large buffer refilled in big steps (a
-// data file sorted by Lookup is read sequentially, once), a jump elsewhere
-// reads just the range asked for. Only the buffer is held, never the file.
+// forward reads is served from one buffer refilled in steps small enough to
+// stay in the processor's cache (a data file sorted by Lookup is read
+// sequentially, once); a jump elsewhere reads just the range asked for, or
+// takes it from the mapping, and leaves the run's buffer as it is. Only the
+// buffer is held, never the file.
 class TWindowReader
 {
 public:
+    // The size of a run's reads; a range up to this size is served from one.
+    static constexpr qint64 WindowSize = 256 * 1024;
     // `chunked` false reads every range on its own (streams that are not
     // plain files, such as a container's entry view). With `mapped` (the
     // same file, mapped) ranges are served from the mapping instead.
@@ -81,7 +87,9 @@ private:
     qint64 m_size;
     QByteArray m_window;
     qint64 m_windowStart = 0;
-    qint64 m_lastEnd = -1;
+    // Where the run's last range and the last jump's range ended; -1: none yet.
+    qint64 m_runEnd = -1;
+    qint64 m_jumpEnd = -1;
     QByteArray m_single;
 };
 
