@@ -175,8 +175,18 @@ struct TOpenSide
 {
     std::unique_ptr<TIndexedMulProvider> Provider;
     std::unique_ptr<TStream> Data;
+    std::unique_ptr<TMappedFile> DataMap;
+    std::unique_ptr<TMappedFile> IndexMap;
     TIndexedSide Side;
 };
+
+// The first `count` bytes of a mapped file, used in place.
+QByteArray mappedBytes(const TMappedFile &map, qint64 count, TTicker &ticker)
+{
+    const qint64 n = std::min(count, map.Size());
+    ticker.Add(n);
+    return QByteArray::fromRawData(map.Data(), n);
+}
 
 void openSide(const TClientFiles &c, TKind kind, TOpenSide &out, TTicker &ticker)
 {
@@ -188,10 +198,15 @@ void openSide(const TClientFiles &c, TKind kind, TOpenSide &out, TTicker &ticker
         return;
     }
     const TPairNames n = pairNames(kind);
-    out.Data = std::make_unique<TFileStream>(c.File(QString::fromLatin1(n.DataKey)), TFileStream::Mode::ReadOnlyShared);
-    out.Side.Index = readWhole(c.File(QString::fromLatin1(n.IndexKey)), ticker);
+    const QString dataPath = c.File(QString::fromLatin1(n.DataKey));
+    const QString indexPath = c.File(QString::fromLatin1(n.IndexKey));
+    out.Data = std::make_unique<TFileStream>(dataPath, TFileStream::Mode::ReadOnlyShared);
+    out.DataMap = std::make_unique<TMappedFile>(dataPath);
+    out.IndexMap = std::make_unique<TMappedFile>(indexPath);
+    out.Side.Index = out.IndexMap->IsMapped() ? mappedBytes(*out.IndexMap, out.IndexMap->Size(), ticker) : readWhole(indexPath, ticker);
     out.Side.Data = out.Data.get();
     out.Side.Chunked = true;
+    out.Side.Mapped = out.DataMap.get();
 }
 
 void compareIndexedKind(TKind kind, const TClientFiles &a, const TClientFiles &b, TKindDiff &diff, TResult &result, TTicker &ticker)
@@ -370,7 +385,8 @@ void compareFacet(const TClientFiles::TFacet &a, const TClientFiles::TFacet &b, 
         // Runs of whole blocks: most of two maps are equal, and one memcmp
         // over a run settles them all; only a run that differs is looked at
         // block by block.
-        constexpr int kRun = 4096;
+        // As many blocks as one read of the reader holds.
+        constexpr int kRun = int(TWindowReader::WindowSize / kMapBlockSize);
         TWindowReader ra(*mapA, true, ticker);
         TWindowReader rb(*mapB, true, ticker);
         for (int first = 0; first < blocks; first += kRun) {
@@ -391,20 +407,28 @@ void compareFacet(const TClientFiles::TFacet &a, const TClientFiles::TFacet &b, 
             QStringLiteral("%1: the statics files beside it (staidx and statics) are missing; only its map blocks were compared")
                 .arg(native(lacking.Map)));
     }
-    TIndexedSide sides[2];
     std::unique_ptr<TStream> streams[2];
+    std::unique_ptr<TMappedFile> maps[2], indexMaps[2];
+    TIndexedSide sides[2];
     const TClientFiles::TFacet *facets[2] = {&a, &b};
     for (int i = 0; i < 2; ++i) {
         streams[i] = std::make_unique<TFileStream>(facets[i]->Statics, TFileStream::Mode::ReadOnlyShared);
+        maps[i] = std::make_unique<TMappedFile>(facets[i]->Statics);
         TFileStream index(facets[i]->StaIdx, TFileStream::Mode::ReadOnlyShared);
+        indexMaps[i] = std::make_unique<TMappedFile>(facets[i]->StaIdx);
         const qint64 n = std::min<qint64>(index.size(), qint64(blocks) * 12);
-        QByteArray bytes(n, Qt::Uninitialized);
-        index.readBuffer(bytes.data(), n);
-        ticker.Add(n);
-        sides[i].Index = bytes;
+        if (indexMaps[i]->IsMapped()) {
+            sides[i].Index = mappedBytes(*indexMaps[i], n, ticker);
+        } else {
+            QByteArray bytes(n, Qt::Uninitialized);
+            index.readBuffer(bytes.data(), n);
+            ticker.Add(n);
+            sides[i].Index = bytes;
+        }
         // A block missing from a short index has no statics.
         sides[i].Count = blocks;
         sides[i].Data = streams[i].get();
+        sides[i].Mapped = maps[i].get();
     }
     // A block's statics are its records in stored order: an empty block
     // equals an unused one, and the index's Extra is not part of them.

@@ -11,7 +11,6 @@ namespace ClientCompare::Detail {
 
 namespace {
 
-constexpr qint64 kWindow = qint64(1) << 20;
 // A forward jump this short is read through rather than seeking: gaps
 // between entries of a data file are small.
 constexpr qint64 kNearGap = 64 * 1024;
@@ -36,11 +35,24 @@ void TTicker::Finish()
         throw TCancelled{};
 }
 
-TWindowReader::TWindowReader(TStream &stream, bool chunked, TTicker &ticker)
+TMappedFile::TMappedFile(const QString &path)
+    : m_file(path)
+{
+    if (!m_file.open(QIODevice::ReadOnly))
+        return;
+    m_size = m_file.size();
+    m_data = m_size > 0 ? m_file.map(0, m_size) : nullptr;
+    if (m_data == nullptr)
+        m_size = 0;
+}
+
+TWindowReader::TWindowReader(TStream &stream, bool chunked, TTicker &ticker, const TMappedFile *mapped)
     : m_stream(stream)
     , m_chunked(chunked)
     , m_ticker(ticker)
-    , m_size(stream.size())
+    , m_mapped(mapped != nullptr && mapped->IsMapped() ? mapped->Data() : nullptr)
+    // Within the mapping too: nothing is ever read past its end.
+    , m_size(m_mapped != nullptr ? std::min(mapped->Size(), stream.size()) : stream.size())
 {
 }
 
@@ -58,27 +70,31 @@ QByteArrayView TWindowReader::View(qint64 pos, qint64 count, const char *what, i
         return {};
     const qint64 windowEnd = m_windowStart + m_window.size();
     if (pos >= m_windowStart && pos + count <= windowEnd) {
-        m_lastEnd = pos + count;
+        m_runEnd = pos + count;
         return QByteArrayView(m_window.constData() + (pos - m_windowStart), count);
     }
-    const bool forward = m_lastEnd >= 0 && pos >= m_lastEnd && pos - m_lastEnd <= kNearGap;
-    if (m_chunked && (forward || m_lastEnd < 0) && count <= kWindow) {
-        const qint64 n = std::min(kWindow, m_size - pos);
+    const auto nearAfter = [pos](qint64 end) { return end >= 0 && pos >= end && pos - end <= kNearGap; };
+    if (m_chunked && count <= WindowSize && (m_runEnd < 0 || nearAfter(m_runEnd) || nearAfter(m_jumpEnd))) {
+        const qint64 n = std::min(WindowSize, m_size - pos);
         m_window.resize(n);
         m_stream.setPosition(pos);
         m_stream.readBuffer(m_window.data(), n);
         m_windowStart = pos;
         m_ticker.Add(n);
-        m_lastEnd = pos + count;
+        m_runEnd = pos + count;
+        m_jumpEnd = -1;
         return QByteArrayView(m_window.constData(), count);
     }
-    // A jump: read only what is asked, and let the next entry decide whether
-    // a new run starts here.
+    // A jump (an entry stored elsewhere, or a file in another order): the
+    // run's window is kept for the entries that follow in it; a new run
+    // starts only when the next entry follows this one.
+    m_jumpEnd = pos + count;
+    m_ticker.Add(count);
+    if (m_mapped != nullptr)
+        return QByteArrayView(m_mapped + pos, count);
     m_single.resize(count);
     m_stream.setPosition(pos);
     m_stream.readBuffer(m_single.data(), count);
-    m_ticker.Add(count);
-    m_lastEnd = pos + count;
     return QByteArrayView(m_single.constData(), count);
 }
 
@@ -113,8 +129,8 @@ void CompareIndexed(const TIndexedSide &a, const TIndexedSide &b, bool compareEx
         }
     }
 
-    TWindowReader readerA(*a.Data, a.Chunked, ticker);
-    TWindowReader readerB(*b.Data, b.Chunked, ticker);
+    TWindowReader readerA(*a.Data, a.Chunked, ticker, a.Mapped);
+    TWindowReader readerB(*b.Data, b.Chunked, ticker, b.Mapped);
     QByteArray heldA;
     const auto compareEntry = [&](qint32 lookupA, qint32 lookupB, qint32 size, int id) {
         QByteArrayView va = readerA.View(lookupA, size, "entry", id);

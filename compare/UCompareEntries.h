@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QFile>
 #include <QtEndian>
 #include <vector>
 
@@ -37,16 +38,41 @@ private:
     qint64 m_reported = 0;
 };
 
+// A plain file mapped read-only, for the entries read out of file order:
+// they are compared straight from the page cache instead of each being read
+// on its own. (Runs read in file order go through a small buffer instead,
+// which the kernel fills faster than the mapping's page faults.) Left
+// unmapped where mapping fails (an empty file, a file system that cannot
+// map); the readers then read.
+class TMappedFile
+{
+public:
+    explicit TMappedFile(const QString &path);
+    bool IsMapped() const { return m_data != nullptr; }
+    const char *Data() const { return reinterpret_cast<const char *>(m_data); }
+    qint64 Size() const { return m_size; }
+
+private:
+    QFile m_file;
+    uchar *m_data = nullptr;
+    qint64 m_size = 0;
+};
+
 // Reads ranges of a stream that mostly come one after the other: a run of
-// forward reads is served from one large buffer refilled in big steps (a
-// data file sorted by Lookup is read sequentially, once), a jump elsewhere
-// reads just the range asked for. Only the buffer is held, never the file.
+// forward reads is served from one buffer refilled in steps small enough to
+// stay in the processor's cache (a data file sorted by Lookup is read
+// sequentially, once); a jump elsewhere reads just the range asked for, or
+// takes it from the mapping, and leaves the run's buffer as it is. Only the
+// buffer is held, never the file.
 class TWindowReader
 {
 public:
+    // The size of a run's reads; a range up to this size is served from one.
+    static constexpr qint64 WindowSize = 256 * 1024;
     // `chunked` false reads every range on its own (streams that are not
-    // plain files, such as a container's entry view).
-    TWindowReader(TStream &stream, bool chunked, TTicker &ticker);
+    // plain files, such as a container's entry view). With `mapped` (the
+    // same file, mapped) ranges are served from the mapping instead.
+    TWindowReader(TStream &stream, bool chunked, TTicker &ticker, const TMappedFile *mapped = nullptr);
     // The `count` bytes at `pos`; EMulError naming the stream and the item
     // ("entry 5 (0x5)", `what` being "entry") when they lie (partly) outside
     // it. Valid until the next call.
@@ -57,10 +83,13 @@ private:
     TStream &m_stream;
     bool m_chunked;
     TTicker &m_ticker;
+    const char *m_mapped = nullptr;
     qint64 m_size;
     QByteArray m_window;
     qint64 m_windowStart = 0;
-    qint64 m_lastEnd = -1;
+    // Where the run's last range and the last jump's range ended; -1: none yet.
+    qint64 m_runEnd = -1;
+    qint64 m_jumpEnd = -1;
     QByteArray m_single;
 };
 
@@ -83,6 +112,8 @@ struct TIndexedSide
     qint64 Count = -1;
     TStream *Data = nullptr;
     bool Chunked = true;
+    // Data's file mapped, when it could be.
+    const TMappedFile *Mapped = nullptr;
 
     qint64 RecordCount() const { return Count >= 0 ? Count : Index.size() / 12; }
     TRecord Record(qint64 i) const

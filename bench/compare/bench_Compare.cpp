@@ -10,8 +10,10 @@
 // Each benchmark divides its wall and thread CPU time by those of the
 // baseline measured in the same run: every file of both clients read once,
 // sequentially, in 1 MiB steps. The issue asks for at most 1.5. peak_rss_mb
-// is the process's peak resident memory during the comparison alone: it
-// stays the same whatever the size of the data files.
+// is the process's peak resident memory during the comparison alone. The
+// data files are mapped, so it counts the page cache pages the comparison
+// touched (shared with the system and given back under memory pressure);
+// the heap the comparison allocates stays the same whatever the files' size.
 #include "BenchTiming.h"
 #include "UClientCompare.h"
 

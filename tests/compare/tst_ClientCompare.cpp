@@ -247,6 +247,24 @@ TEST_F(ClientCompareTest, DamagedFileIsReportedAndTheOtherKindsStillCompare)
     EXPECT_NE(result.Find(QStringLiteral("map0")), nullptr);
 }
 
+// Empty files cannot be mapped: they are read instead, with the same results.
+TEST_F(ClientCompareTest, EmptyFilesAreReadAndJudgedLikeAnyOther)
+{
+    QFile::resize(b + QStringLiteral("/gumpart.mul"), 0);
+    QFile::resize(a + QStringLiteral("/artidx.mul"), 0);
+
+    const TResult result = Compare(a, b);
+    ASSERT_EQ(result.Problems.size(), 1);
+    EXPECT_EQ(result.Problems[0].Key, QStringLiteral("gump"));
+    EXPECT_TRUE(result.Problems[0].Message.contains(QLatin1String("gumpart.mul"))) << result.Problems[0].Message.toStdString();
+    EXPECT_TRUE(result.Problems[0].Message.contains(QLatin1String("outside the file"))) << result.Problems[0].Message.toStdString();
+    const TKindDiff &art = DiffOf(result, QStringLiteral("art"));
+    EXPECT_FALSE(art.Added.isEmpty());
+    EXPECT_TRUE(art.Changed.isEmpty());
+    EXPECT_TRUE(art.Removed.isEmpty());
+    expectOnlyDifferencesIn(result, {QStringLiteral("art")});
+}
+
 // A wide copy of a classic file: 64-bit flags, the rest byte for byte.
 QByteArray widen(const QByteArray &classic)
 {
