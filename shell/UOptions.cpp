@@ -185,11 +185,11 @@ void TfrmOptions::fillPaths()
     auto *note = findChild<QLabel *>(QStringLiteral("lblClientFormat"));
     const auto showFormat = [this, note] {
         const auto source = [this](const QString &caption, const QString &dataKey, const QString &indexKey, TUopKind kind) {
-            const QString data = PathEdit(dataKey)->text(), index = PathEdit(indexKey)->text();
-            const QString uop = UopStandingInForPair(data, index, kind);
+            const QString dataPath = PathEdit(dataKey)->text(), indexPath = PathEdit(indexKey)->text();
+            const QString uop = UopStandingInForPair(dataPath, indexPath, kind);
             if (!uop.isEmpty())
                 return QStringLiteral("%1: %2 (UOP container)").arg(caption, QFileInfo(uop).fileName());
-            return QStringLiteral("%1: %2 and %3").arg(caption, QFileInfo(data).fileName(), QFileInfo(index).fileName());
+            return QStringLiteral("%1: %2 and %3").arg(caption, QFileInfo(dataPath).fileName(), QFileInfo(indexPath).fileName());
         };
         note->setText(source(QStringLiteral("Art"), QStringLiteral("ArtMul"), QStringLiteral("ArtIdxMul"), TUopKind::Art) +
                       QStringLiteral("; ") +

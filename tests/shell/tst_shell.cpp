@@ -518,9 +518,12 @@ private slots:
         options.show();
         QVERIFY(QTest::qWaitForWindowExposed(&options));
         QTableWidget *grid = options.vleGeneralPaths;
-        // Every ellipsis button lies inside the visible part of the grid; no horizontal scrolling.
+        // Every ellipsis button lies inside the visible part of the grid once its
+        // row is scrolled to; no horizontal scrolling.
         QVERIFY(!grid->horizontalScrollBar()->isVisible());
-        for (const QString &key : PathKeys) {
+        for (int row = 0; row < int(std::size(PathKeys)); ++row) {
+            const QString &key = PathKeys[row];
+            grid->scrollTo(grid->model()->index(row, 1));
             auto *button = options.findChild<QToolButton *>(QStringLiteral("btnEllipsis") + key);
             const QRect onViewport(button->mapTo(grid->viewport(), QPoint(0, 0)), button->size());
             QVERIFY2(grid->viewport()->rect().contains(onViewport), qPrintable(key));
@@ -920,7 +923,8 @@ private slots:
                                     QStringLiteral("Loading GumpArt.mul ..."), QStringLiteral("Loading TexMaps.mul ..."),
                                     QStringLiteral("Loading Tiledata.mul ..."), QStringLiteral("Loading Hue.mul ..."),
                                     QStringLiteral("Loading RadarCol.mul ..."), QStringLiteral("Loading AnimData.mul ..."),
-                                    QStringLiteral("Loading Sound.mul ..."), QStringLiteral("Initializing ...")}));
+                                    QStringLiteral("Loading Sound.mul ..."), QStringLiteral("Loading Multi.mul ..."),
+                                    QStringLiteral("Initializing ...")}));
         QCOMPARE(frmMain->lblStatus->text(), QString());
     }
 
