@@ -363,10 +363,13 @@ private slots:
         run.start(program, {QStringLiteral("--apply"), player});
         QVERIFY(run.waitForFinished(60000));
         QVERIFY2(run.exitCode() == 0, run.readAllStandardError().constData());
+        // A is loaded, so its files are this process's own.
+        const Platform::TOwnFilesScope ownFiles;
         const ClientCompare::TResult left = ClientCompare::Compare(player, clients.A);
         for (const ClientCompare::TKindDiff &kind : left.Kinds)
             QVERIFY2(kind.IsEmpty(), qPrintable(kind.Key));
-        QVERIFY(left.Problems.isEmpty());
+        for (const ClientCompare::TProblem &problem : left.Problems)
+            QFAIL(qPrintable(problem.File + QStringLiteral(": ") + problem.Message));
     }
 
     void filtersByChangeAndIdRange()
