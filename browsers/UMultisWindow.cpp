@@ -271,6 +271,7 @@ void TfrmMultis::EditMulti()
         const QSize size = editor->size();
         QMdiSubWindow *sub = frmMain->AddChildWindow(editor);
         sub->resize(size + QSize(16, 32));
+        frmMain->PlaceChildWindow(sub);
     } else {
         editor->setAttribute(Qt::WA_DeleteOnClose);
         editor->show();
@@ -386,5 +387,6 @@ void RegisterMultiWindows()
         const QSize size = window->size();
         QMdiSubWindow *sub = owner->AddChildWindow(window);
         sub->resize(size + QSize(16, 32));
+        owner->PlaceChildWindow(sub);
     });
 }
