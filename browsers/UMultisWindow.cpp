@@ -24,6 +24,7 @@
 #include <QLabel>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QShortcut>
 #include <QSlider>
 #include <QSplitter>
 #include <QTableView>
@@ -112,6 +113,11 @@ void TfrmMultis::createGui()
                              lvMultis->fontMetrics().horizontalAdvance(QStringLiteral("Components")) + 12);
     connect(lvMultis->selectionModel(), &QItemSelectionModel::currentRowChanged, this, &TfrmMultis::showSelected);
     connect(lvMultis, &QTableView::doubleClicked, this, &TfrmMultis::EditMulti);
+    // Enter opens the editor as a double-click does, as in the other browsers.
+    for (const QKeySequence key : {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)}) {
+        auto *open = new QShortcut(key, lvMultis, nullptr, nullptr, Qt::WidgetShortcut);
+        connect(open, &QShortcut::activated, this, &TfrmMultis::EditMulti);
+    }
 
     pbMulti = new TMultiView(this);
     pbMulti->setObjectName(QStringLiteral("pbMulti"));

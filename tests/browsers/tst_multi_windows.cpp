@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
@@ -266,7 +267,15 @@ private slots:
         QCOMPARE(readAll(files.Data), data);
         QCOMPARE(readAll(files.Index), index);
 
-        w->EditMulti();
+        // Enter on the list opens the editor, as a double-click does.
+        QMdiSubWindow *sub = qobject_cast<QMdiSubWindow *>(w->parentWidget());
+        QWidget *top = sub ? sub->window() : w->window();
+        top->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(top));
+        w->lvMultis->setFocus();
+        QTRY_VERIFY(w->lvMultis->hasFocus());
+        QTest::keyClick(w->lvMultis, Qt::Key_Return);
+        QTRY_COMPARE(TRun::Children<TfrmMultiEditor>().size(), 1);
         e = TRun::Children<TfrmMultiEditor>().first();
         e->resize(800, 500);
         e->show();
