@@ -261,8 +261,9 @@ TEST(UopProviders, StoreInPlaceAppendedNewSlotNewBlock)
         EXPECT_EQ(gumpImage(p, c.id), gumpBytes(c.img));
         EXPECT_EQ(p.ReadIndexEntry(c.id).Extra, extraOf(c.img.width(), c.img.height()));
         EXPECT_EQ(gumpImage(p, 20), gumpBytes(b));
-        if (c.id != 10)
+        if (c.id != 10) {
             EXPECT_EQ(gumpImage(p, 10), gumpBytes(a));
+        }
     }
 }
 
