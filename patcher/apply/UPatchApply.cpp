@@ -231,19 +231,7 @@ TOutcome Apply(const TPayload &payload, const std::filesystem::path &directory, 
         const std::exception_ptr failure = std::current_exception();
         // The files are closed first: playing back opens them anew.
         files.clear();
-        try {
-            journal.Rollback();
-        } catch (const EPatchNotUndone &r) {
-            std::string why;
-            try {
-                std::rethrow_exception(failure);
-            } catch (const std::exception &e) {
-                why = e.what();
-            } catch (...) {
-            }
-            throw EPatchNotUndone(why + "; undoing the run failed as well: " + r.what());
-        }
-        std::rethrow_exception(failure);
+        journal.RollbackAfter(failure);
     }
     journal.Commit();
     progress.Done = progress.Total;

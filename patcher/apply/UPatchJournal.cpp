@@ -226,6 +226,23 @@ void TPatchRunJournal::Rollback()
     }
 }
 
+void TPatchRunJournal::RollbackAfter(std::exception_ptr failure)
+{
+    try {
+        Rollback();
+    } catch (const EPatchNotUndone &r) {
+        std::string why;
+        try {
+            std::rethrow_exception(failure);
+        } catch (const std::exception &e) {
+            why = e.what();
+        } catch (...) {
+        }
+        throw EPatchNotUndone(why + "; undoing the run failed as well: " + r.what());
+    }
+    std::rethrow_exception(failure);
+}
+
 bool TPatchRunJournal::Recover(const std::filesystem::path &directory)
 {
     const std::filesystem::path path = PathIn(directory);

@@ -4,6 +4,7 @@
 #include "TessPatch.h"
 #include "UPatchFile.h"
 
+#include <exception>
 #include <memory>
 
 namespace TessPatch {
@@ -37,6 +38,10 @@ public:
     // Failure: every recorded file is put back; the journal goes. Raises
     // EPatchNotUndone (and keeps the journal) when a file cannot be restored.
     void Rollback();
+    // Rollback after `failure`, then raises `failure` again; when a file
+    // cannot be restored, EPatchNotUndone naming both what failed and why
+    // undoing it failed too.
+    [[noreturn]] void RollbackAfter(std::exception_ptr failure);
 
     static std::filesystem::path PathIn(const std::filesystem::path &directory);
     // Plays back a journal left by a killed run; false when there was none.

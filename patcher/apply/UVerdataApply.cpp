@@ -462,19 +462,7 @@ void TVerdataRun::execute(const std::vector<TEntryPlan> &plan, const TVerdataApp
         // The files are closed first: playing back opens them anew.
         for (TTarget &t : m_targets)
             t.File.reset();
-        try {
-            journal.Rollback();
-        } catch (const EPatchError &r) {
-            std::string why;
-            try {
-                std::rethrow_exception(failure);
-            } catch (const std::exception &e) {
-                why = e.what();
-            } catch (...) {
-            }
-            throw EPatchNotUndone(why + "; undoing the run failed as well: " + r.what());
-        }
-        std::rethrow_exception(failure);
+        journal.RollbackAfter(failure);
     }
     for (TTarget &t : m_targets)
         t.File.reset();
