@@ -1,7 +1,7 @@
 // tessarine-cli bulk work on the demo client: import-all, import-list, free, tiledata export-csv/import-csv.
 #include "CliRunner.h"
+#include "DemoClientSuite.h"
 #include "TestFiles.h"
-#include "UDemoClient.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -16,30 +16,11 @@ using namespace TestFiles;
 
 namespace {
 
-struct CliBulk : ::testing::Test
+struct CliBulk : DemoClientSuite
 {
-    static QTemporaryDir *demo;
-    QTemporaryDir work;
     QString client;
 
-    static void SetUpTestSuite()
-    {
-        demo = new QTemporaryDir;
-        WriteDemoClient(demo->path());
-    }
-    static void TearDownTestSuite()
-    {
-        delete demo;
-        demo = nullptr;
-    }
-    void SetUp() override
-    {
-        client = work.filePath(QStringLiteral("client"));
-        QDir(client).removeRecursively();
-        QDir().mkpath(client);
-        for (const QString &name : QDir(demo->path()).entryList(QDir::Files))
-            QFile::copy(demo->filePath(name), client + u'/' + name);
-    }
+    void SetUp() override { client = copyOfDemo(QStringLiteral("client")); }
     CliResult run(const QString &line) const
     {
         return runCli(QStringList{QStringLiteral("--client"), client} + line.split(u' ', Qt::SkipEmptyParts));
@@ -53,8 +34,6 @@ struct CliBulk : ::testing::Test
     }
     QString path(const QString &name) const { return work.filePath(name); }
 };
-QTemporaryDir *CliBulk::demo = nullptr;
-
 QImage picture(int w, int h, int seed)
 {
     QImage image(w, h, QImage::Format_RGB32);

@@ -1,7 +1,7 @@
 // tessarine-cli compare and copy-entries as a user runs them: the JSON shape, usage errors, all or nothing.
 #include "CliRunner.h"
+#include "DemoClientSuite.h"
 #include "TestFiles.h"
-#include "UDemoClient.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -16,31 +16,14 @@ using namespace TestFiles;
 
 namespace {
 
-struct CliCompare : ::testing::Test
+struct CliCompare : DemoClientSuite
 {
-    static QTemporaryDir *demo;
-    QTemporaryDir work;
     QString a, b;
 
-    static void SetUpTestSuite()
-    {
-        demo = new QTemporaryDir;
-        WriteDemoClient(demo->path());
-    }
-    static void TearDownTestSuite()
-    {
-        delete demo;
-        demo = nullptr;
-    }
     void SetUp() override
     {
-        a = work.filePath(QStringLiteral("a"));
-        b = work.filePath(QStringLiteral("b"));
-        for (const QString &dir : {a, b}) {
-            QDir().mkpath(dir);
-            for (const QString &name : QDir(demo->path()).entryList(QDir::Files))
-                QFile::copy(demo->filePath(name), dir + u'/' + name);
-        }
+        a = copyOfDemo(QStringLiteral("a"));
+        b = copyOfDemo(QStringLiteral("b"));
     }
     static void flip(const QString &path, qint64 pos)
     {
@@ -67,8 +50,6 @@ struct CliCompare : ::testing::Test
         return h.result();
     }
 };
-
-QTemporaryDir *CliCompare::demo = nullptr;
 
 TEST_F(CliCompare, PrintsEveryKindInOrderWithItsDifferences)
 {

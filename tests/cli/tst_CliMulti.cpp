@@ -1,7 +1,7 @@
 // tessarine-cli multi list/get/export/import/render on the demo client with multi files made here.
 #include "CliRunner.h"
+#include "DemoClientSuite.h"
 #include "TestFiles.h"
-#include "UDemoClient.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -35,29 +35,11 @@ QByteArray records(std::initializer_list<Component> components, int size)
     return out;
 }
 
-struct CliMulti : ::testing::Test
+struct CliMulti : DemoClientSuite
 {
-    static QTemporaryDir *demo;
-    QTemporaryDir work;
     QString client;
 
-    static void SetUpTestSuite()
-    {
-        demo = new QTemporaryDir;
-        WriteDemoClient(demo->path());
-    }
-    static void TearDownTestSuite()
-    {
-        delete demo;
-        demo = nullptr;
-    }
-    void SetUp() override
-    {
-        client = work.filePath(QStringLiteral("client"));
-        QDir().mkpath(client);
-        for (const QString &name : QDir(demo->path()).entryList(QDir::Files))
-            QFile::copy(demo->filePath(name), client + u'/' + name);
-    }
+    void SetUp() override { client = copyOfDemo(QStringLiteral("client")); }
     // The pair under names in another letter case: --client finds them anyway.
     void writeMultis(const QList<QByteArray> &entries)
     {
@@ -83,8 +65,6 @@ struct CliMulti : ::testing::Test
     }
     QString path(const char *name) const { return work.filePath(QString::fromLatin1(name)); }
 };
-QTemporaryDir *CliMulti::demo = nullptr;
-
 } // namespace
 
 TEST_F(CliMulti, StoreThenListGetAndExportGiveTheEntryBack)
