@@ -42,6 +42,11 @@ TUndoStack::TUndoStack(QObject *parent)
 {
 }
 
+TUndoStack::~TUndoStack()
+{
+    blockSignals(true);
+}
+
 void TUndoStack::SetByteLimit(qint64 bytes)
 {
     m_limit = qMax<qint64>(0, bytes);

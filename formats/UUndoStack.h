@@ -46,6 +46,10 @@ class TUndoStack : public QUndoStack
     Q_OBJECT
 public:
     explicit TUndoStack(QObject *parent = nullptr);
+    // Silent: QUndoStack's own destructor clears the stack and would tell
+    // the owning editor of a clean-state change while that editor is half
+    // destroyed (it is usually the stack's parent).
+    ~TUndoStack() override;
 
     // 0: no limit. Beyond the limit the stack drops its oldest commands
     // until a quarter of the limit is free again, so that a full stack does

@@ -312,4 +312,22 @@ TEST(UndoStack, DropsTheOldestBeyondItsBytesWithoutReplayingAnything)
     EXPECT_EQ(small.Bytes(), 80);
 }
 
+// An editor owns its stack as a child, so the stack dies while the editor is
+// half destroyed: a signal from there would reach freed members.
+TEST(UndoStack, SaysNothingWhileItIsDestroyed)
+{
+    std::vector<int> log;
+    int heard = 0;
+    {
+        TUndoStack stack;
+        stack.PushDone(new Sized(1, 10, &log));
+        stack.setClean();
+        stack.undo(); // not clean: clearing would change the clean state
+        for (auto signal : {&QUndoStack::cleanChanged, &QUndoStack::canUndoChanged, &QUndoStack::canRedoChanged})
+            QObject::connect(&stack, signal, [&heard] { ++heard; });
+        QObject::connect(&stack, &QUndoStack::indexChanged, [&heard] { ++heard; });
+    }
+    EXPECT_EQ(heard, 0);
+}
+
 } // namespace
