@@ -175,14 +175,15 @@ struct TOpenSide
 {
     std::unique_ptr<TIndexedMulProvider> Provider;
     std::unique_ptr<TStream> Data;
-    std::unique_ptr<TMappedFile> DataMap;
     std::unique_ptr<TMappedFile> IndexMap;
     TIndexedSide Side;
 };
 
-// The first `count` bytes of a mapped file, used in place.
-QByteArray mappedBytes(const TMappedFile &map, qint64 count, TTicker &ticker)
+// The first `count` bytes of a mapped file, used in place. An index is read
+// whole, so its mapping is set up whole at once.
+QByteArray mappedBytes(TMappedFile &map, qint64 count, TTicker &ticker)
 {
+    map.Populate();
     const qint64 n = std::min(count, map.Size());
     ticker.Add(n);
     return QByteArray::fromRawData(map.Data(), n);
@@ -201,12 +202,11 @@ void openSide(const TClientFiles &c, TKind kind, TOpenSide &out, TTicker &ticker
     const QString dataPath = c.File(QString::fromLatin1(n.DataKey));
     const QString indexPath = c.File(QString::fromLatin1(n.IndexKey));
     out.Data = std::make_unique<TFileStream>(dataPath, TFileStream::Mode::ReadOnlyShared);
-    out.DataMap = std::make_unique<TMappedFile>(dataPath);
     out.IndexMap = std::make_unique<TMappedFile>(indexPath);
     out.Side.Index = out.IndexMap->IsMapped() ? mappedBytes(*out.IndexMap, out.IndexMap->Size(), ticker) : readWhole(indexPath, ticker);
     out.Side.Data = out.Data.get();
     out.Side.Chunked = true;
-    out.Side.Mapped = out.DataMap.get();
+    out.Side.DataPath = dataPath;
 }
 
 void compareIndexedKind(TKind kind, const TClientFiles &a, const TClientFiles &b, TKindDiff &diff, TResult &result, TTicker &ticker)
@@ -408,12 +408,11 @@ void compareFacet(const TClientFiles::TFacet &a, const TClientFiles::TFacet &b, 
                 .arg(native(lacking.Map)));
     }
     std::unique_ptr<TStream> streams[2];
-    std::unique_ptr<TMappedFile> maps[2], indexMaps[2];
+    std::unique_ptr<TMappedFile> indexMaps[2];
     TIndexedSide sides[2];
     const TClientFiles::TFacet *facets[2] = {&a, &b};
     for (int i = 0; i < 2; ++i) {
         streams[i] = std::make_unique<TFileStream>(facets[i]->Statics, TFileStream::Mode::ReadOnlyShared);
-        maps[i] = std::make_unique<TMappedFile>(facets[i]->Statics);
         TFileStream index(facets[i]->StaIdx, TFileStream::Mode::ReadOnlyShared);
         indexMaps[i] = std::make_unique<TMappedFile>(facets[i]->StaIdx);
         const qint64 n = std::min<qint64>(index.size(), qint64(blocks) * 12);
@@ -428,7 +427,7 @@ void compareFacet(const TClientFiles::TFacet &a, const TClientFiles::TFacet &b, 
         // A block missing from a short index has no statics.
         sides[i].Count = blocks;
         sides[i].Data = streams[i].get();
-        sides[i].Mapped = maps[i].get();
+        sides[i].DataPath = facets[i]->Statics;
     }
     // A block's statics are its records in stored order: an empty block
     // equals an unused one, and the index's Extra is not part of them.

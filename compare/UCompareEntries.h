@@ -7,6 +7,7 @@
 #include <QByteArrayView>
 #include <QFile>
 #include <QtEndian>
+#include <memory>
 #include <vector>
 
 class TStream;
@@ -38,9 +39,9 @@ private:
     qint64 m_reported = 0;
 };
 
-// A plain file mapped read-only, for the entries read out of file order:
-// they are compared straight from the page cache instead of each being read
-// on its own. (Runs read in file order go through a small buffer instead,
+// A plain file mapped read-only, for entries read out of file order: they
+// are compared straight from the page cache instead of each being read on
+// its own. (Entries read in file order go through a small buffer instead,
 // which the kernel fills faster than the mapping's page faults.) Left
 // unmapped where mapping fails (an empty file, a file system that cannot
 // map); the readers then read.
@@ -51,6 +52,10 @@ public:
     bool IsMapped() const { return m_data != nullptr; }
     const char *Data() const { return reinterpret_cast<const char *>(m_data); }
     qint64 Size() const { return m_size; }
+    // Sets up the whole mapping at once where the system can, for a file
+    // about to be read all over: one call instead of a page fault at each
+    // new place.
+    void Populate();
 
 private:
     QFile m_file;
@@ -61,29 +66,51 @@ private:
 // Reads ranges of a stream that mostly come one after the other: a run of
 // forward reads is served from one buffer refilled in steps small enough to
 // stay in the processor's cache (a data file sorted by Lookup is read
-// sequentially, once); a jump elsewhere reads just the range asked for, or
-// takes it from the mapping, and leaves the run's buffer as it is. Only the
-// buffer is held, never the file.
+// sequentially, once); a jump elsewhere leaves the run's buffer as it is
+// and takes just the range asked for from the file's mapping (or reads it,
+// where there is none). Only the buffer is held, never the file.
 class TWindowReader
 {
 public:
     // The size of a run's reads; a range up to this size is served from one.
     static constexpr qint64 WindowSize = 256 * 1024;
     // `chunked` false reads every range on its own (streams that are not
-    // plain files, such as a container's entry view). With `mapped` (the
-    // same file, mapped) ranges are served from the mapping instead.
-    TWindowReader(TStream &stream, bool chunked, TTicker &ticker, const TMappedFile *mapped = nullptr);
+    // plain files, such as a container's entry view). `mapPath`, the
+    // stream's file, is mapped at the first jump.
+    TWindowReader(TStream &stream, bool chunked, TTicker &ticker, const QString &mapPath = {});
     // The `count` bytes at `pos`; EMulError naming the stream and the item
     // ("entry 5 (0x5)", `what` being "entry") when they lie (partly) outside
     // it. Valid until the next call.
     QByteArrayView View(qint64 pos, qint64 count, const char *what, int id);
+    // For a file read all over rather than in runs: every range is taken
+    // from the mapping from now on, which is set up whole at once. False
+    // where the file cannot be mapped (its ranges are then read as before).
+    bool ServeAllFromMapping();
+    bool ServesAllFromMapping() const { return m_allMapped; }
+    // How many bytes from `pos` on one View can serve without reading
+    // again what the window already holds: the rest of the window where
+    // `pos` lies in it, else a whole window's worth.
+    qint64 Ahead(qint64 pos) const
+    {
+        if (m_allMapped)
+            return m_size - pos;
+        const qint64 windowEnd = m_windowStart + m_window.size();
+        return pos >= m_windowStart && pos < windowEnd ? windowEnd - pos : WindowSize;
+    }
+    // Over a mapping, starts fetching the first bytes of a range that a
+    // later View asks for, so that the wait for memory overlaps other work.
+    void Prefetch(qint64 pos, qint64 count) const;
     qint64 Size() const { return m_size; }
 
 private:
+    const char *mapping();
+
     TStream &m_stream;
     bool m_chunked;
     TTicker &m_ticker;
-    const char *m_mapped = nullptr;
+    QString m_mapPath;
+    std::unique_ptr<TMappedFile> m_map;
+    bool m_allMapped = false;
     qint64 m_size;
     QByteArray m_window;
     qint64 m_windowStart = 0;
@@ -112,8 +139,9 @@ struct TIndexedSide
     qint64 Count = -1;
     TStream *Data = nullptr;
     bool Chunked = true;
-    // Data's file mapped, when it could be.
-    const TMappedFile *Mapped = nullptr;
+    // Data's file, when it is a plain file: mapped for entries read out of
+    // its order.
+    QString DataPath;
 
     qint64 RecordCount() const { return Count >= 0 ? Count : Index.size() / 12; }
     TRecord Record(qint64 i) const
@@ -130,8 +158,9 @@ struct TIndexedSide
 };
 
 // Fills diff.Changed/Added/Removed. Entries used on both sides with equal
-// Size and (when `compareExtra`) equal Extra are compared byte for byte,
-// read in A's Lookup order.
+// Size and (when `compareExtra`) equal Extra are compared byte for byte:
+// A's data file is read once in its Lookup order, B's alongside where its
+// order is the same and from its mapping where it is not.
 void CompareIndexed(const TIndexedSide &a, const TIndexedSide &b, bool compareExtra, TKindDiff &diff, TTicker &ticker);
 
 } // namespace ClientCompare::Detail

@@ -10,6 +10,8 @@
 #include <QDir>
 #include <QFile>
 #include <QtEndian>
+#include <numeric>
+#include <random>
 
 using namespace ClientCompare;
 using namespace CompareFixture;
@@ -326,6 +328,144 @@ TEST_F(ClientCompareTest, UopClientAgainstPairClientComparesEntries)
     EXPECT_EQ(DiffOf(edited, QStringLiteral("art")).Changed, QList<int>{art});
     EXPECT_TRUE(DiffOf(edited, QStringLiteral("gump")).IsEmpty());
     EXPECT_EQ(DiffOf(edited, QStringLiteral("map0")).MapBlocks, QList<int>{7});
+}
+
+// An art pair large enough that entries and runs of entries cross the
+// reading steps: the logical entries of each side, stored in some order.
+struct TStoredPair
+{
+    struct TEntry
+    {
+        QByteArray Bytes; // empty: unused
+        qint32 Extra = 0;
+    };
+    QList<TEntry> Entries;
+
+    // Stores the entries in `order`, then `behindEnd` (IDs), with gaps of
+    // `gap` bytes after every entry and a far one now and then; an ID in
+    // `shares` (ID to ID) points at the other's bytes instead of its own.
+    void Write(const QString &dir, const QList<int> &order, const QList<int> &behindEnd, int gap, const QMap<int, int> &shares = {}) const
+    {
+        QDir().mkpath(dir);
+        QByteArray index, data;
+        for (qsizetype id = 0; id < Entries.size(); ++id)
+            index += indexRecord(-1, 0, 0);
+        QMap<int, qint32> at;
+        for (const int id : order + behindEnd) {
+            if (Entries[id].Bytes.isEmpty() || shares.contains(id))
+                continue;
+            at[id] = qint32(data.size());
+            data += Entries[id].Bytes;
+            data += QByteArray(at.size() % 500 == 0 ? 100 * 1024 : gap, '\x55');
+        }
+        for (auto it = at.cbegin(); it != at.cend(); ++it)
+            index.replace(qsizetype(it.key()) * 12, 12, indexRecord(*it, qint32(Entries[it.key()].Bytes.size()), Entries[it.key()].Extra));
+        for (auto it = shares.cbegin(); it != shares.cend(); ++it)
+            index.replace(qsizetype(it.key()) * 12, 12, indexRecord(at[*it], qint32(Entries[*it].Bytes.size()), Entries[*it].Extra));
+        writeAll(dir + QStringLiteral("/art.mul"), data);
+        writeAll(dir + QStringLiteral("/artidx.mul"), index);
+    }
+};
+
+// Whatever order each side stores its entries in, and however the entries
+// fall across the reading steps, the entries that differ are exactly those
+// whose bytes or Extra differ.
+TEST_F(ClientCompareTest, LargeFilesCompareExactlyInAnyStoredOrder)
+{
+    std::mt19937 rng(28);
+    TStoredPair sideA;
+    for (int id = 0; id < 3000; ++id) {
+        QByteArray bytes;
+        if (id % 7 != 3 || id % 1000 == 500) {
+            // A few entries bigger than several reading steps.
+            const int size = id % 1000 == 500 ? 300 * 1024 + id : 1 + int(rng() % 4000);
+            bytes.resize(size);
+            for (char &c : bytes)
+                c = char(rng());
+        }
+        sideA.Entries.append({bytes, qint32(id % 5)});
+    }
+    // Two IDs sharing one entry in A: the same bytes read twice.
+    sideA.Entries[13] = sideA.Entries[12];
+    const QMap<int, int> sharedInA{{13, 12}};
+
+    TStoredPair sideB = sideA;
+    QList<int> changed, added, removed;
+    const auto flip = [&](int id, qsizetype pos) {
+        QByteArray &bytes = sideB.Entries[id].Bytes;
+        bytes[pos] = char(bytes[pos] ^ 0x40);
+        changed << id;
+    };
+    for (int id = 20; id < 3000; id += 97) {
+        if (sideA.Entries[id].Bytes.isEmpty())
+            continue;
+        const qsizetype size = sideA.Entries[id].Bytes.size();
+        switch (id % 4) {
+        case 0:
+            flip(id, 0);
+            break;
+        case 1:
+            flip(id, size - 1);
+            break;
+        case 2:
+            flip(id, size / 2);
+            break;
+        default:
+            sideB.Entries[id].Extra += 1;
+            changed << id;
+            break;
+        }
+    }
+    // Inside the big entries: in a later reading step, and at a step's edge.
+    flip(500, 256 * 1024);
+    flip(1500, 300 * 1024 - 1);
+    flip(13, 5);
+    sideB.Entries[2602].Bytes.chop(1);
+    changed << 2602;
+    sideB.Entries[2603].Bytes.clear();
+    removed << 2603;
+    sideB.Entries[3].Bytes = "added";
+    added << 3;
+    std::sort(changed.begin(), changed.end());
+    changed.erase(std::unique(changed.begin(), changed.end()), changed.end());
+
+    QList<int> ids(3000);
+    std::iota(ids.begin(), ids.end(), 0);
+    QList<int> shuffled = ids;
+    std::shuffle(shuffled.begin(), shuffled.end(), rng);
+    // B as the editor leaves it: every entry where A has it, the changed
+    // ones stored anew behind the end.
+    QList<int> unchanged;
+    for (const int id : ids)
+        if (!changed.contains(id))
+            unchanged << id;
+
+    const struct
+    {
+        const char *Name;
+        QList<int> OrderA;
+        QList<int> OrderB, BehindEndB;
+        int GapB;
+    } cases[] = {
+        {"edited in place", ids, ids, {}, 0},
+        {"edited entries behind the end", ids, unchanged, changed, 3},
+        {"B in another order", ids, shuffled, {}, 0},
+        {"A in another order, B in A's", shuffled, shuffled, {}, 1},
+        {"A in another order, B in ID order", shuffled, ids, {}, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QString dirA = work.filePath(QStringLiteral("large-a"));
+        const QString dirB = work.filePath(QStringLiteral("large-b"));
+        sideA.Write(dirA, c.OrderA, {}, 2, sharedInA);
+        sideB.Write(dirB, c.OrderB, c.BehindEndB, c.GapB);
+        const TResult result = Compare(dirA, dirB, TOptions{{TKind::Art}});
+        ASSERT_TRUE(result.Problems.isEmpty()) << result.Problems.value(0).Message.toStdString();
+        const TKindDiff &d = DiffOf(result, QStringLiteral("art"));
+        EXPECT_EQ(d.Changed, changed);
+        EXPECT_EQ(d.Added, added);
+        EXPECT_EQ(d.Removed, removed);
+    }
 }
 
 TEST_F(ClientCompareTest, ProgressReportsAndCancels)
