@@ -718,6 +718,9 @@ int main(int argc, char **argv)
     // For the figures of a view that draws every frame whole.
     if (qEnvironmentVariableIsSet("TESS_BENCH_WHOLE_FRAMES"))
         view.SetKeepFrame(false);
+    // For the figures of drawing in the callers' order, without the depth test.
+    if (qEnvironmentVariableIsSet("TESS_BENCH_PAINTER_ORDER"))
+        view.SetDepthOrder(false);
     view.show();
     while (!view.context() || !view.isValid())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);

@@ -36,6 +36,7 @@ TMapGLView::~TMapGLView()
     if (m_ringFbo && context()) {
         makeCurrent();
         m_gl->glDeleteFramebuffers(1, &m_ringFbo);
+        m_gl->glDeleteRenderbuffers(1, &m_ringDepth);
         glDeleteTextures(1, &m_ringTexture);
         doneCurrent();
     }
@@ -62,8 +63,10 @@ void TMapGLView::makeRing()
         return;
     if (m_ringFbo) {
         m_gl->glDeleteFramebuffers(1, &m_ringFbo);
+        m_gl->glDeleteRenderbuffers(1, &m_ringDepth);
         glDeleteTextures(1, &m_ringTexture);
         m_ringFbo = 0;
+        m_ringDepth = 0;
     }
     GLuint texture = 0;
     glGenTextures(1, &texture);
@@ -76,16 +79,32 @@ void TMapGLView::makeRing()
     m_gl->glGenFramebuffers(1, &fbo);
     m_gl->glBindFramebuffer(GL_FRAMEBUFFER, fbo);
     m_gl->glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
-    const bool complete = m_gl->glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    GLuint depth = 0;
+    m_gl->glGenRenderbuffers(1, &depth);
+    m_gl->glBindRenderbuffer(GL_RENDERBUFFER, depth);
+    m_gl->glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, wanted.width(), wanted.height());
+    m_gl->glBindRenderbuffer(GL_RENDERBUFFER, 0);
+    m_gl->glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
+    bool complete = m_gl->glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    if (!complete) {
+        // Without a depth buffer the ring is still drawn in order.
+        m_gl->glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, 0);
+        m_gl->glDeleteRenderbuffers(1, &depth);
+        depth = 0;
+        complete = m_gl->glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    }
     m_gl->glBindFramebuffer(GL_FRAMEBUFFER, defaultFramebufferObject());
     m_batchValid = false;
+    m_appliedValid = false;
     if (!complete) {
         m_gl->glDeleteFramebuffers(1, &fbo);
+        m_gl->glDeleteRenderbuffers(1, &depth);
         glDeleteTextures(1, &texture);
         m_ring = QSize();
         return;
     }
     m_ringFbo = fbo;
+    m_ringDepth = depth;
     m_ringTexture = texture;
     m_ring = wanted;
     ++m_ringSerial;
@@ -102,13 +121,20 @@ void TMapGLView::SetKeepFrame(bool keep)
     makeCurrent();
     if (!keep && m_ringFbo) {
         m_gl->glDeleteFramebuffers(1, &m_ringFbo);
+        m_gl->glDeleteRenderbuffers(1, &m_ringDepth);
         glDeleteTextures(1, &m_ringTexture);
         m_ringFbo = 0;
+        m_ringDepth = 0;
         m_ring = QSize();
         ++m_ringSerial;
     }
     makeRing();
     doneCurrent();
+}
+
+void TMapGLView::SetDepthOrder(bool on)
+{
+    m_depthOrder = on;
 }
 
 void TMapGLView::surfaceProjection()
@@ -123,7 +149,9 @@ void TMapGLView::surfaceProjection()
 
 void TMapGLView::DrawIntoKept(const QRect &clip)
 {
-    flush();
+    drawPending();
+    // The depths outside the last clip are not cleared for this one.
+    m_depthReady = false;
     if (!m_inKept) {
         m_gl->glBindFramebuffer(GL_FRAMEBUFFER, m_ringFbo);
         // Sides that are powers of two make the projection exact: a vertex
@@ -142,6 +170,8 @@ void TMapGLView::DrawIntoKept(const QRect &clip)
 
 void TMapGLView::leaveKept()
 {
+    drawPending();
+    m_depthReady = false;
     if (!m_inKept)
         return;
     glDisable(GL_SCISSOR_TEST);
@@ -175,7 +205,7 @@ void TMapGLView::present()
 
 void TMapGLView::PresentKept(int x, int y)
 {
-    flush();
+    drawPending();
     leaveKept();
     const int fw = m_ring.width();
     const int fh = m_ring.height();
@@ -183,6 +213,7 @@ void TMapGLView::PresentKept(int x, int y)
     m_shown = true;
     present();
     m_batchValid = false;
+    m_appliedValid = false;
 }
 
 void TMapGLView::UpdateOverlay()
@@ -222,7 +253,10 @@ void TMapGLView::initializeGL()
     // blending changes no pixel; without it the rasteriser need not read
     // the frame buffer back.
     glDisable(GL_BLEND);
+    glDisable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LESS);
     m_batchValid = false;
+    m_appliedValid = false;
     m_gl = context()->extraFunctions();
     // A new context holds no kept frame.
     m_ringFbo = 0;
@@ -246,8 +280,14 @@ void TMapGLView::paintGL()
 {
     // Qt may have touched the state between paints.
     m_batchValid = false;
+    m_appliedValid = false;
     m_drawCalls = 0;
+    m_depthOrdered = 0;
     m_inKept = false;
+    m_depthReady = false;
+    GLint depthBits = 0;
+    glGetIntegerv(GL_DEPTH_BITS, &depthBits);
+    m_surfaceDepth = depthBits >= 24;
     const bool presentOnly = m_presentOnly && m_shown;
     m_presentOnly = false;
     if (presentOnly) {
@@ -258,7 +298,7 @@ void TMapGLView::paintGL()
             Paint();
         else
             Clear();
-        flush();
+        drawPending();
         if (m_inKept) {
             // The paint stopped before showing the kept frame (an error).
             leaveKept();
@@ -266,11 +306,14 @@ void TMapGLView::paintGL()
             glClear(GL_COLOR_BUFFER_BIT);
         }
     }
+    // Drawn over what is shown, without a clear: in order.
+    m_depthReady = false;
     if (Overlay) {
         Overlay();
-        flush();
+        drawPending();
     }
     m_lastDrawCalls = m_drawCalls;
+    m_lastDepthOrdered = m_depthOrdered;
 }
 
 void TMapGLView::RenderNow()
@@ -283,22 +326,85 @@ void TMapGLView::RenderNow()
 
 void TMapGLView::apply(const TState &state)
 {
-    if (!m_batchValid || state.Texturing != m_batch.Texturing) {
+    if (!m_appliedValid || state.Texturing != m_applied.Texturing) {
         if (state.Texturing)
             glEnable(GL_TEXTURE_2D);
         else
             glDisable(GL_TEXTURE_2D);
     }
-    if (!m_batchValid || state.Texture != m_batch.Texture)
+    if (!m_appliedValid || state.Texture != m_applied.Texture)
         glBindTexture(GL_TEXTURE_2D, state.Texture);
-    if (!m_batchValid || state.Lighting != m_batch.Lighting) {
+    if (!m_appliedValid || state.Lighting != m_applied.Lighting) {
         if (state.Lighting)
             glEnable(GL_LIGHTING);
         else
             glDisable(GL_LIGHTING);
     }
-    m_batch = state;
-    m_batchValid = true;
+    m_applied = state;
+    m_appliedValid = true;
+}
+
+namespace {
+int verticesPer(TPrimitive primitive)
+{
+    switch (primitive) {
+    case TPrimitive::Quads:
+        return 4;
+    case TPrimitive::Triangles:
+        return 3;
+    case TPrimitive::Points:
+        return 1;
+    }
+    return 1;
+}
+
+// Depths a 24-bit buffer keeps apart: window depths 2^-20 apart, the
+// nearest at 0.
+constexpr int DepthSteps = 1 << 20;
+} // namespace
+
+void TMapGLView::clearDepth()
+{
+    glDepthMask(GL_TRUE);
+    glClearDepth(1.0);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    m_depthIndex = 0;
+}
+
+void TMapGLView::drawPending()
+{
+    flush();
+    drawDeferred();
+}
+
+void TMapGLView::drawDeferred()
+{
+    if (m_pending.empty())
+        return;
+    glEnable(GL_DEPTH_TEST);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    glEnableClientState(GL_COLOR_ARRAY);
+    glEnableClientState(GL_NORMAL_ARRAY);
+    glVertexPointer(3, GL_FLOAT, 0, m_pPositions.data());
+    glTexCoordPointer(2, GL_FLOAT, 0, m_pTexCoords.data());
+    glColorPointer(4, GL_FLOAT, 0, m_pColors.data());
+    glNormalPointer(GL_FLOAT, 0, m_pNormals.data());
+    for (auto p = m_pending.rbegin(); p != m_pending.rend(); ++p) {
+        apply(p->State);
+        glDrawArrays(mode(p->State.Primitive), p->First, p->Count);
+        ++m_drawCalls;
+    }
+    glDisableClientState(GL_VERTEX_ARRAY);
+    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    glDisableClientState(GL_COLOR_ARRAY);
+    glDisableClientState(GL_NORMAL_ARRAY);
+    glDisable(GL_DEPTH_TEST);
+    m_pending.clear();
+    m_pPositions.clear();
+    m_pTexCoords.clear();
+    m_pColors.clear();
+    m_pNormals.clear();
 }
 
 void TMapGLView::flush()
@@ -306,6 +412,43 @@ void TMapGLView::flush()
     const GLsizei count = GLsizei(m_positions.size() / 2);
     if (count == 0)
         return;
+    const int per = verticesPer(m_batch.Primitive);
+    const int primitives = count / per;
+    // Points never cover one another in these views: nothing to reject.
+    const bool defer = m_batch.Primitive != TPrimitive::Points;
+    if (m_depthOrder && m_depthReady && defer && primitives <= DepthSteps) {
+        if (m_depthIndex + primitives > DepthSteps) {
+            // Out of depths: what is pending is drawn, and the rest starts
+            // over in front of it.
+            drawDeferred();
+            clearDepth();
+        }
+        const int first = int(m_pPositions.size() / 3);
+        // Kept back to front: the whole list is then drawn from its end.
+        for (int i = primitives - 1; i >= 0; --i) {
+            const float z = -1.0f + float(m_depthIndex + i + 1) * (2.0f / float(DepthSteps));
+            for (int v = i * per; v < (i + 1) * per; ++v) {
+                const std::size_t at = std::size_t(v);
+                m_pPositions.insert(m_pPositions.end(), {m_positions[2 * at], m_positions[2 * at + 1], z});
+                m_pTexCoords.insert(m_pTexCoords.end(), {m_texCoords[2 * at], m_texCoords[2 * at + 1]});
+                m_pColors.insert(m_pColors.end(), m_colors.begin() + std::ptrdiff_t(4 * at), m_colors.begin() + std::ptrdiff_t(4 * at + 4));
+                m_pNormals.insert(m_pNormals.end(), m_normals.begin() + std::ptrdiff_t(3 * at),
+                                  m_normals.begin() + std::ptrdiff_t(3 * at + 3));
+            }
+        }
+        m_depthIndex += primitives;
+        m_depthOrdered += primitives;
+        m_pending.push_back(TPending{m_batch, first, primitives * per});
+        m_positions.clear();
+        m_texCoords.clear();
+        m_colors.clear();
+        m_normals.clear();
+        return;
+    }
+    // In order over what is pending; this writes no depth, and what
+    // follows gets nearer depths than all before.
+    drawDeferred();
+    apply(m_batch);
     glEnableClientState(GL_VERTEX_ARRAY);
     glEnableClientState(GL_TEXTURE_COORD_ARRAY);
     glEnableClientState(GL_COLOR_ARRAY);
@@ -328,9 +471,17 @@ void TMapGLView::flush()
 
 void TMapGLView::Clear()
 {
-    flush();
+    drawPending();
     glClearColor(0, 0, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT);
+    m_depthReady = m_depthOrder && (m_inKept ? m_ringDepth != 0 : m_surfaceDepth);
+    if (m_depthReady) {
+        glDepthMask(GL_TRUE);
+        glClearDepth(1.0);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        m_depthIndex = 0;
+    } else {
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
 }
 
 void TMapGLView::Color4f(float r, float g, float b, float a)
@@ -376,7 +527,8 @@ void TMapGLView::Begin(TPrimitive primitive)
     if (m_batchValid && m_wanted == m_batch)
         return;
     flush();
-    apply(m_wanted);
+    m_batch = m_wanted;
+    m_batchValid = true;
 }
 
 void TMapGLView::End()
@@ -485,7 +637,7 @@ void TMapGLView::Vertex2i(int x, int y)
 void TMapGLView::SwapBuffers()
 {
     // The widget presents its frame buffer itself after paintGL.
-    flush();
+    drawPending();
 }
 
 namespace {
@@ -537,7 +689,8 @@ quint32 TMapGLView::createAtlasEntry(const QImage &argb)
 
 quint32 TMapGLView::CreateTexture(const QImage &picture, bool mipmaps)
 {
-    flush();
+    // Pending primitives may use an atlas slot this picture reuses.
+    drawPending();
     // Creating binds other textures; the caller's binding is restored after.
     const quint32 bound = m_boundHandle;
     if (mipmaps && picture.width() <= 512 && picture.height() <= 512) {
@@ -545,6 +698,7 @@ quint32 TMapGLView::CreateTexture(const QImage &picture, bool mipmaps)
         const quint32 handle = createAtlasEntry(argb);
         m_visible.insert(handle, visibleTexels(argb));
         m_batchValid = false;
+        m_appliedValid = false;
         if (bound)
             BindTexture(bound);
         return handle;
@@ -562,6 +716,7 @@ quint32 TMapGLView::CreateTexture(const QImage &picture, bool mipmaps)
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, argb.width(), argb.height(), 0, GL_BGRA, GL_UNSIGNED_BYTE, argb.constBits());
     // The batch's texture binding is no longer what OpenGL has.
     m_batchValid = false;
+    m_appliedValid = false;
     m_visible.insert(name, visibleTexels(argb));
     if (bound)
         BindTexture(bound);
@@ -593,9 +748,10 @@ void TMapGLView::DeleteTexture(quint32 texture)
         return;
     if (QOpenGLContext::currentContext() != context())
         makeCurrent();
-    flush();
+    drawPending();
     m_visible.remove(texture);
     m_batchValid = false;
+    m_appliedValid = false;
     const auto atlas = m_atlas.constFind(texture);
     if (atlas != m_atlas.cend()) {
         // The slot is reused by the next picture of its size.

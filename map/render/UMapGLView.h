@@ -54,6 +54,12 @@ public:
     // straight to the surface, as the pixels to compare against).
     void SetKeepFrame(bool keep);
 
+    // Whether the primitives between two clears are drawn front to back with
+    // a depth test instead of back to front (on by default; off draws in the
+    // callers' order, as the pixels to compare against).
+    void SetDepthOrder(bool on);
+    bool DepthOrder() const { return m_depthOrder; }
+
     // Shows the kept frame again without painting it (for what is drawn
     // over it, such as the mouse's place); a full paint when there is none.
     void UpdateOverlay();
@@ -70,6 +76,8 @@ public:
 
     // Number of vertex arrays sent in the last paint (for measurements).
     int LastDrawCalls() const { return m_lastDrawCalls; }
+    // Number of primitives the last paint drew front to back.
+    int LastDepthOrdered() const { return m_lastDepthOrdered; }
 
 protected:
     void initializeGL() override;
@@ -87,6 +95,9 @@ private:
     };
 
     void flush();
+    void drawPending();
+    void drawDeferred();
+    void clearDepth();
     void vertex(float x, float y);
     void clipLastQuad();
     void apply(const TState &state);
@@ -145,6 +156,33 @@ private:
     TState m_wanted;
     TState m_batch;
     bool m_batchValid = false;
+    // What OpenGL was last set to (m_batch while drawing in order).
+    TState m_applied;
+    bool m_appliedValid = false;
+
+    // Front-to-back drawing: every primitive since the last clear gets a
+    // depth from its place in the order, later ones nearer, and the
+    // primitives are kept (in reverse) until something other than drawing
+    // happens; then they go to OpenGL front first. Fragments the alpha test
+    // discards write no depth, so each pixel ends as the last primitive
+    // that covers it with an opaque texel, as in the callers' order, while
+    // the renderer skips the texturing of what lies behind.
+    bool m_depthOrder = true;
+    bool m_depthReady = false; // the target has a depth buffer, cleared with its colour
+    int m_depthIndex = 0;      // primitives given a depth since the last clear
+    struct TPending
+    {
+        TState State;
+        int First;
+        int Count;
+    };
+    std::vector<TPending> m_pending;
+    std::vector<float> m_pPositions; // x, y, z
+    std::vector<float> m_pTexCoords;
+    std::vector<float> m_pColors;
+    std::vector<float> m_pNormals;
+    quint32 m_ringDepth = 0;
+    bool m_surfaceDepth = false;
     float m_color[4] = {1, 1, 1, 1};
     float m_normal[3] = {0, 0, 1};
     float m_texCoord[2] = {0, 0};
@@ -154,4 +192,6 @@ private:
     std::vector<float> m_normals;
     int m_drawCalls = 0;
     int m_lastDrawCalls = 0;
+    int m_depthOrdered = 0;
+    int m_lastDepthOrdered = 0;
 };

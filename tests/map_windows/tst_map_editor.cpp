@@ -595,6 +595,12 @@ private slots:
             select(e, l.GetMapCell(p.x(), p.y()));
         } else if (step == QStringLiteral("deselect")) {
             e->ClearSelection();
+        } else if (step == QStringLiteral("flat")) {
+            e->tbiRenderFlat->trigger();
+        } else if (step == QStringLiteral("radar")) {
+            e->tbiRenderRadar->trigger();
+        } else if (step == QStringLiteral("iso")) {
+            e->tbiRenderISO->trigger();
         } else if (step == QStringLiteral("hide")) { // view switches: everything anew
             e->cbHideSelected->setChecked(!e->cbHideSelected->isChecked());
         } else if (step == QStringLiteral("edit")) { // any edit a user makes
@@ -606,21 +612,50 @@ private slots:
         }
     }
 
-    // The frame kept and redrawn in parts equals the frame drawn whole.
+    // The frame kept and redrawn in parts equals the frame drawn whole, and
+    // drawing front to back with the depth test (into the kept frame or
+    // straight onto the surface) equals drawing in the renderer's order.
     static void compareWithWholeFrame(TfrmMapEditor *e, const QString &where)
     {
-        const QImage kept = e->pbView->grabFramebuffer();
+        TMapGLView *view = e->pbView;
+        const QImage kept = view->grabFramebuffer();
+        view->SetDepthOrder(false);
         // A new kept frame: the next paint draws everything.
-        e->pbView->SetKeepFrame(false);
-        e->pbView->SetKeepFrame(true);
-        const QImage whole = e->pbView->grabFramebuffer();
-        int differing = 0;
-        if (kept.size() == whole.size())
-            for (int y = 0; y < kept.height(); ++y)
-                for (int x = 0; x < kept.width(); ++x)
-                    differing += kept.pixel(x, y) != whole.pixel(x, y);
-        QVERIFY2(kept.size() == whole.size() && differing == 0,
-                 qPrintable(QStringLiteral("%1: %2 pixels differ").arg(where).arg(differing)));
+        view->SetKeepFrame(false);
+        view->SetKeepFrame(true);
+        const QImage wholeInOrder = view->grabFramebuffer();
+        QCOMPARE(view->LastDepthOrdered(), 0);
+        view->SetKeepFrame(false);
+        const QImage surfaceInOrder = view->grabFramebuffer();
+        view->SetDepthOrder(true);
+        const QImage surface = view->grabFramebuffer();
+        const int surfaceDepthOrdered = view->LastDepthOrdered();
+        view->SetKeepFrame(true);
+        const QImage whole = view->grabFramebuffer();
+        if (e->ViewState().View != TViewKind::Radar) {
+            QVERIFY2(surfaceDepthOrdered > 0, qPrintable(where));
+            QVERIFY2(view->LastDepthOrdered() > 0, qPrintable(where));
+        }
+        const auto differing = [](const QImage &a, const QImage &b) {
+            if (a.size() != b.size())
+                return -1;
+            int n = 0;
+            for (int y = 0; y < a.height(); ++y)
+                for (int x = 0; x < a.width(); ++x)
+                    n += a.pixel(x, y) != b.pixel(x, y);
+            return n;
+        };
+        const struct
+        {
+            const char *what;
+            const QImage &a, &b;
+        } pairs[] = {{"kept frame and whole frame", kept, whole},
+                     {"whole frame front to back and in order", whole, wholeInOrder},
+                     {"surface front to back and in order", surface, surfaceInOrder}};
+        for (const auto &p : pairs) {
+            const int n = differing(p.a, p.b);
+            QVERIFY2(n == 0, qPrintable(QStringLiteral("%1, %2: %3 pixels differ").arg(where, QLatin1String(p.what)).arg(n)));
+        }
     }
 
     void keptFrameEqualsWholeFrame_data()
@@ -636,6 +671,7 @@ private slots:
         QTest::newRow("land altitude and tile") << QStringLiteral("land check land tile land check") << 5u << true;
         QTest::newRow("statics lifted, added, deleted") << QStringLiteral("lift check add delete check lift lift add check") << 6u << true;
         QTest::newRow("hue and selection") << QStringLiteral("hue check select check deselect check hide select check") << 7u << true;
+        QTest::newRow("flat and radar views") << QStringLiteral("flat check lift add check radar check iso right check") << 9u << true;
         QTest::newRow("edits between scrolls") << QStringLiteral("land right lift down add check select left delete up check") << 8u
                                                << true;
         const QStringList names = {QStringLiteral("right"),    QStringLiteral("left"),   QStringLiteral("down"), QStringLiteral("up"),
