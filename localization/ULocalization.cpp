@@ -361,29 +361,22 @@ TLocalizationFile TLocalizationEntry::decodeFile(QByteArray bytes, const QString
 
     char *const zeroed = writable ? bytes.data() : nullptr;
     const char *const data = bytes.constData();
-    // Hopping over the length fields first sizes the list once instead of
-    // moving every entry each time it grows.
-    qsizetype count = 0;
-    for (qsizetype at = FileHeaderSize; size - at >= HeaderSize; ++count)
-        at += HeaderSize + quint16(qFromLittleEndian<qint16>(data + at + 5));
-
     TLocalizationFile file;
-    file.entries.reserve(count);
-    // Texts stay in the file's bytes until they are shown. The buffer's
-    // references are counted for all entries at once (one for each entry
-    // there can be, and one for `holder`); those of entries that were not
-    // made are given back when leaving, however that happens.
+    // A guess: most texts are longer than this. Growing beyond it moves the
+    // entries' bytes without touching them one by one.
+    file.entries.reserve((size - FileHeaderSize) / 64 + 1);
+    // Texts stay in the file's bytes until they are shown. Entries take over
+    // references to the buffer that are counted for all of them at once when
+    // leaving, however that happens, before `holder` lets go of its own.
     auto *const source = new TLocalizationSource(std::move(bytes));
-    source->ref.storeRelaxed(int(count) + 1);
-    const QExplicitlySharedDataPointer<TLocalizationSource> holder(source, QAdoptSharedDataTag{});
+    const QExplicitlySharedDataPointer<TLocalizationSource> holder(source);
     qsizetype made = 0;
-    const struct UnusedReferences
+    const struct AdoptedReferences
     {
         TLocalizationSource *source;
-        qsizetype count;
         const qsizetype &made;
-        ~UnusedReferences() { source->ref.fetchAndSubRelaxed(int(count - made)); }
-    } unused{source, count, made};
+        ~AdoptedReferences() { source->ref.fetchAndAddRelaxed(int(made)); }
+    } adopted{source, made};
 
     QString incomplete;
     bool allValid = true;
