@@ -78,9 +78,6 @@ public:
 
 private:
     friend TLocalizationFile decodeLocalization(const QByteArray &bytes, const QString &name);
-    // The same for a buffer that is no longer needed: it is kept for the texts,
-    // and reading it takes less time.
-    TLocalizationFile decodeLocalization(QByteArray &&bytes, const QString &name);
     friend TLocalizationFile decodeLocalization(QByteArray &&bytes, const QString &name);
     friend QByteArray encodeLocalization(const QList<TLocalizationEntry> &entries, const QString &name);
 
