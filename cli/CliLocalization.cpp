@@ -23,7 +23,7 @@ int clilocDump(CliContext &ctx)
         CliContext::warn(warning);
     QJsonArray out;
     for (const TLocalizationEntry &e : file.entries)
-        out.append(QJsonObject{{QStringLiteral("number"), e.Number}, {QStringLiteral("flag"), e.Flag}, {QStringLiteral("text"), e.Text}});
+        out.append(QJsonObject{{QStringLiteral("number"), e.Number}, {QStringLiteral("flag"), e.Flag}, {QStringLiteral("text"), e.text()}});
     CliContext::print(out);
     return 0;
 }
@@ -73,7 +73,7 @@ QList<TLocalizationEntry> entriesFromJson(const QString &path)
         // Entries made by hand carry flag 0, as the editor's new entries do.
         if (o.contains(QStringLiteral("flag")))
             entry.Flag = quint8(wholeNumber(o.value(QStringLiteral("flag")), 0, 255, where + QStringLiteral(": \"flag\"")));
-        entry.Text = o.value(QStringLiteral("text")).toString();
+        entry.setText(o.value(QStringLiteral("text")).toString());
         entries.append(std::move(entry));
     }
     return entries;

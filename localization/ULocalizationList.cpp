@@ -8,10 +8,15 @@
 QStringList TLocalizationList::load(const QString &path)
 {
     TLocalizationFile file = loadLocalizationFile(path);
+    // The entries stay in the list they were read into, kept alive by every
+    // reference to one of them: one allocation for the whole file instead of
+    // one per entry. An entry removed later is freed with the others.
+    const auto read = std::make_shared<QList<TLocalizationEntry>>(std::move(file.entries));
+    TLocalizationEntry *const first = read->data();
     QList<TLocalizationEntryRef> entries;
-    entries.reserve(file.entries.size());
-    for (TLocalizationEntry &entry : file.entries)
-        entries.append(std::make_shared<TLocalizationEntry>(std::move(entry)));
+    entries.reserve(read->size());
+    for (qsizetype i = 0; i < read->size(); ++i)
+        entries.append(TLocalizationEntryRef(read, first + i));
     m_entries = std::move(entries);
     m_fileName = path;
     m_modified = false;
@@ -60,8 +65,7 @@ void TLocalizationList::setEntry(int index, qint32 number, const QString &text)
 {
     TLocalizationEntry &entry = *m_entries.at(index);
     entry.Number = number;
-    if (entry.Text != text)
-        entry.Text = text;
+    entry.setText(text);
     m_modified = true;
 }
 
@@ -90,7 +94,7 @@ QList<TLocalizationEntryRef> TLocalizationList::searchText(const QString &text) 
 {
     QList<TLocalizationEntryRef> found;
     for (const TLocalizationEntryRef &entry : m_entries) {
-        if (entry->Text.contains(text, Qt::CaseInsensitive))
+        if (entry->text().contains(text, Qt::CaseInsensitive))
             found.append(entry);
     }
     return found;
@@ -108,10 +112,10 @@ namespace {
 // Appends `text` case-folded as QString::toCaseFolded does, without a
 // string of its own per entry: building the searched string for a hundred
 // thousand entries is then a single pass.
-void appendFolded(QString &out, const QString &text)
+void appendFolded(QString &out, const TLocalizationEntry &entry)
 {
     const qsizetype at = out.size();
-    out.append(text);
+    entry.appendText(out);
     QChar *c = out.data() + at;
     QChar *const end = out.data() + out.size();
     for (; c != end; ++c) {
@@ -147,7 +151,7 @@ void TLocalizationFilter::prepare(const TLocalizationList &list)
         return;
     qsizetype size = 0;
     for (const TLocalizationEntryRef &entry : list.entries())
-        size += entry->Text.size() + 13;
+        size += entry->maxTextLength() + 13;
     m_haystack.clear();
     m_haystack.reserve(size);
     m_starts.clear();
@@ -156,7 +160,7 @@ void TLocalizationFilter::prepare(const TLocalizationList &list)
         m_starts.append(m_haystack.size());
         appendNumber(m_haystack, entry->Number);
         m_haystack.append(NumberEnd);
-        appendFolded(m_haystack, entry->Text);
+        appendFolded(m_haystack, *entry);
         m_haystack.append(TextEnd);
     }
     m_starts.append(m_haystack.size());
@@ -175,7 +179,7 @@ const QList<int> &TLocalizationFilter::apply(const TLocalizationList &list, cons
         // Could match across the separators of the searched string.
         for (int row = 0; row < list.count(); ++row) {
             const TLocalizationEntry &entry = *list.at(row);
-            if (QString::number(entry.Number).contains(text) || entry.Text.contains(text, Qt::CaseInsensitive))
+            if (QString::number(entry.Number).contains(text) || entry.text().contains(text, Qt::CaseInsensitive))
                 rows.append(row);
         }
     } else {

@@ -1,7 +1,10 @@
 // Reading and writing a 3 MB localization file and a 4000 x 3000 multimap,
 // each timed next to a plain read or write of the same bytes in the same run.
+// Reading leaves the texts undecoded; LocalizationReadDecodeAll adds the
+// first decoding of every text.
 #include "BenchTiming.h"
 #include "ULocalization.h"
+#include "ULocalizationList.h"
 #include "UMultiMap.h"
 #include "UWholeFile.h"
 
@@ -123,6 +126,42 @@ void LocalizationRead(benchmark::State &state)
         [&] { benchmark::DoNotOptimize(plainRead(f.clilocPath)); });
 }
 
+// Reading, then decoding every text once, as listing or filtering all of
+// them does (texts stay undecoded until then).
+void LocalizationReadDecodeAll(benchmark::State &state)
+{
+    Fixtures &f = fixtures();
+    timeAgainst(
+        state, f.clilocBytes.size(),
+        [&] {
+            const TLocalizationFile file = loadLocalizationFile(f.clilocPath);
+            for (const TLocalizationEntry &entry : file.entries)
+                benchmark::DoNotOptimize(entry.text());
+        },
+        [&] { benchmark::DoNotOptimize(plainRead(f.clilocPath)); });
+}
+
+// Finding a word in every text of a read file, which decodes each text.
+void LocalizationSearch(benchmark::State &state)
+{
+    Fixtures &f = fixtures();
+    TLocalizationList list;
+    list.load(f.clilocPath);
+    timeAgainst(
+        state, f.clilocBytes.size(), [&] { benchmark::DoNotOptimize(list.searchText(QStringLiteral("\u0434\u0432\u0435\u0440\u044C s"))); },
+        [&] { benchmark::DoNotOptimize(plainRead(f.clilocPath)); });
+}
+
+// Saving a file as it was read: every text is written from its bytes.
+void LocalizationWriteUnedited(benchmark::State &state)
+{
+    Fixtures &f = fixtures();
+    const QString out = f.dir.filePath(QStringLiteral("Cliloc.out"));
+    const QList<TLocalizationEntry> entries = loadLocalizationFile(f.clilocPath).entries;
+    timeAgainst(
+        state, f.clilocBytes.size(), [&] { saveLocalizationFile(out, entries); }, [&] { plainWrite(out, f.clilocBytes); });
+}
+
 void LocalizationWrite(benchmark::State &state)
 {
     Fixtures &f = fixtures();
@@ -150,6 +189,9 @@ void MultimapWrite(benchmark::State &state)
 } // namespace
 
 BENCHMARK(LocalizationRead)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(LocalizationReadDecodeAll)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(LocalizationSearch)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(LocalizationWrite)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(LocalizationWriteUnedited)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(MultimapRead)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(MultimapWrite)->UseManualTime()->Unit(benchmark::kMillisecond);

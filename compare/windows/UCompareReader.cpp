@@ -305,7 +305,7 @@ std::optional<QString> TCompareReader::LocalizedText(const QString &fileName, in
             return std::nullopt;
         }
         const TLocalizationEntry &entry = *list->at(at);
-        return QStringLiteral("%1\n\n(flag %2)").arg(entry.Text).arg(entry.Flag);
+        return QStringLiteral("%1\n\n(flag %2)").arg(entry.text()).arg(entry.Flag);
     } catch (const EMulError &e) {
         m_localization.remove(fileName);
         note = e.message();

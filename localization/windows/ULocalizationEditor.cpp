@@ -69,7 +69,7 @@ namespace {
 
 qint64 entryBytes(const TLocalizationEntry &entry)
 {
-    return qint64(sizeof(TLocalizationEntry)) + entry.Text.size() * qint64(sizeof(QChar));
+    return qint64(sizeof(TLocalizationEntry)) + entry.maxTextLength() * qint64(sizeof(QChar));
 }
 
 // Adds `entry` (or, with `remove`, takes it away); the entry object itself is
@@ -115,8 +115,7 @@ public:
         , m_after(*m_entry)
     {
         m_after.Number = number;
-        if (m_after.Text != text)
-            m_after.Text = text;
+        m_after.setText(text);
     }
     qint64 Bytes() const override { return qint64(sizeof(*this)) + entryBytes(m_before) + entryBytes(m_after); }
 
@@ -454,7 +453,7 @@ void TfrmLocalizationEditor::CopyText1Click()
 {
     const int row = vstEntries->SelectedRow();
     if (row >= 0)
-        SetClipboardText(m_model->EntryAt(row)->Text);
+        SetClipboardText(m_model->EntryAt(row)->text());
 }
 
 void TfrmLocalizationEditor::pmEntryPopup()
@@ -536,10 +535,10 @@ void TfrmLocalizationEditor::editRow(int row)
     if (row < 0 || row >= m_model->rowCount())
         return;
     const TLocalizationEntryRef entry = m_model->EntryAt(row);
-    TfrmLocalizationEntryEditor dialog(entry->Number, entry->Text, this);
+    TfrmLocalizationEntryEditor dialog(entry->Number, entry->text(), this);
     if (dialog.exec() != QDialog::Accepted)
         return;
-    if (dialog.Number() == entry->Number && dialog.Text() == entry->Text)
+    if (dialog.Number() == entry->Number && dialog.Text() == entry->text())
         return;
     m_undoStack->Push(new TEditCommand(owner(), entry, dialog.Number(), dialog.Text()));
 }

@@ -42,7 +42,7 @@ QVariant TLocalizationModel::data(const QModelIndex &index, int role) const
     const TLocalizationEntry &entry = *EntryAt(index.row());
     if (index.column() == ColNumber)
         return role == Qt::DisplayRole ? QVariant(QString::number(entry.Number)) : QVariant();
-    return entry.Text;
+    return entry.text();
 }
 
 QVariant TLocalizationModel::headerData(int section, Qt::Orientation orientation, int role) const

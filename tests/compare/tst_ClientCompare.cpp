@@ -136,7 +136,7 @@ TEST_F(ClientCompareTest, LocalizationByNumberTextAndFlag)
     QList<TLocalizationEntry> entries = loadLocalizationFile(path).entries;
     ASSERT_GE(entries.size(), 4);
     const qint32 textChanged = entries[0].Number, flagChanged = entries[1].Number, removed = entries[2].Number;
-    entries[0].Text += QStringLiteral("!");
+    entries[0].setText(entries[0].text() + QStringLiteral("!"));
     entries[1].Flag = quint8(entries[1].Flag ^ 1);
     entries.removeAt(2);
     // Moving a message elsewhere in the file changes nothing.

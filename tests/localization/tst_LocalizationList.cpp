@@ -44,7 +44,7 @@ TEST(LocalizationList, EditsMarkTheListModifiedAndKeepOrder)
     list.remove(0);
     list.setEntry(0, 9, QStringLiteral("nine"));
     EXPECT_EQ(numbersOf(list), (QList<qint32>{9, 2, 7}));
-    EXPECT_EQ(list.at(0)->Text, QStringLiteral("nine"));
+    EXPECT_EQ(list.at(0)->text(), QStringLiteral("nine"));
     EXPECT_EQ(list.indexOf(list.at(2).get()), 2);
     EXPECT_EQ(list.indexOf(nullptr), -1);
 }
@@ -58,8 +58,8 @@ TEST(LocalizationList, SortsByNumberKeepingEqualNumbersInOrder)
                                      {-5, QStringLiteral("negative")}});
     list.sortByNumber();
     EXPECT_EQ(numbersOf(list), (QList<qint32>{-5, 1, 1, 2, 3}));
-    EXPECT_EQ(list.at(1)->Text, QStringLiteral("first one"));
-    EXPECT_EQ(list.at(2)->Text, QStringLiteral("second one"));
+    EXPECT_EQ(list.at(1)->text(), QStringLiteral("first one"));
+    EXPECT_EQ(list.at(2)->text(), QStringLiteral("second one"));
     EXPECT_TRUE(list.isModified());
 }
 
@@ -93,7 +93,7 @@ TEST(LocalizationList, AnEditOfTheNumberAloneKeepsUndecodableTextBytes)
     const QStringList warnings = list.load(path);
     ASSERT_EQ(warnings.size(), 1);
     EXPECT_TRUE(warnings.at(0).contains(path));
-    list.setEntry(0, 11, list.at(0)->Text);
+    list.setEntry(0, 11, list.at(0)->text());
     list.save(path);
     EXPECT_EQ(readAll(path), QByteArray::fromHex("020000000100") + le32(11) + QByteArray(1, 0) + le16(3) +
                                  QByteArray("a\xFF"
@@ -209,7 +209,7 @@ TEST(LocalizationFilter, AgreesWithACaseInsensitiveSearchBeyondLatin)
         SCOPED_TRACE(needle.toStdString());
         QList<int> expected;
         for (int row = 0; row < list.count(); ++row) {
-            if (QString::number(list.at(row)->Number).contains(needle) || list.at(row)->Text.contains(needle, Qt::CaseInsensitive))
+            if (QString::number(list.at(row)->Number).contains(needle) || list.at(row)->text().contains(needle, Qt::CaseInsensitive))
                 expected << row;
         }
         filter.invalidate();

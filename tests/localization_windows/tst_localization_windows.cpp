@@ -74,7 +74,7 @@ QStringList listState(TfrmLocalizationEditor &window)
 {
     QStringList state;
     for (const TLocalizationEntryRef &entry : window.List().entries())
-        state << QStringLiteral("%1/%2/%3").arg(entry->Number).arg(entry->Flag).arg(entry->Text);
+        state << QStringLiteral("%1/%2/%3").arg(entry->Number).arg(entry->Flag).arg(entry->text());
     return state;
 }
 
@@ -163,7 +163,7 @@ private slots:
         QVERIFY(answers.Messages.isEmpty());
         QList<TLocalizationEntry> expected = sampleEntries();
         expected[1].Number = 11;
-        expected[1].Text = QStringLiteral("eleven \u00E9");
+        expected[1].setText(QStringLiteral("eleven \u00E9"));
         expected.insert(3, TLocalizationEntry(42, 0, QStringLiteral("added")));
         expected.append(TLocalizationEntry());
         expected.removeFirst();

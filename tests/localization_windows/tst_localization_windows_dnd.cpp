@@ -71,7 +71,7 @@ private slots:
         const TLocalizationEntry &copy = *target.List().at(0);
         QCOMPARE(copy.Number, 1020);
         QCOMPARE(copy.Flag, quint8(9));
-        QCOMPARE(copy.Text, QStringLiteral("moved \u00FC"));
+        QCOMPARE(copy.text(), QStringLiteral("moved \u00FC"));
         QVERIFY(target.List().at(0).get() != source.List().at(1).get());
         QVERIFY(target.List().isModified());
         QCOMPARE(source.List().count(), 3);
@@ -79,7 +79,7 @@ private slots:
         // A second drop is appended at the end.
         dragRow(source, 2, target);
         QTRY_COMPARE(target.List().count(), 2);
-        QCOMPARE(target.List().at(1)->Text, QStringLiteral("third"));
+        QCOMPARE(target.List().at(1)->text(), QStringLiteral("third"));
 
         // Onto the window it came from: refused.
         dragRow(target, 0, target);
