@@ -36,6 +36,8 @@ QLabel *pictureLabel(const QString &name, QWidget *parent)
     label->setObjectName(name);
     label->setAlignment(Qt::AlignCenter);
     label->setMinimumSize(64, 64);
+    // Notes name files and entries; long ones wrap rather than widen the side.
+    label->setWordWrap(true);
     label->setBackgroundRole(QPalette::Base);
     label->setAutoFillBackground(true);
     return label;
@@ -213,6 +215,18 @@ void TCompareSides::createGui()
     imgSideB = pictureLabel(QStringLiteral("imgSideB"), pictures);
     pl->addWidget(scrolled(imgSideA, QStringLiteral("sbSideA"), pictures), 0, 0);
     pl->addWidget(scrolled(imgSideB, QStringLiteral("sbSideB"), pictures), 0, 1);
+    lblInfoA = new QLabel(pictures);
+    lblInfoA->setObjectName(QStringLiteral("lblInfoA"));
+    lblInfoB = new QLabel(pictures);
+    lblInfoB->setObjectName(QStringLiteral("lblInfoB"));
+    for (QLabel *l : {lblInfoA, lblInfoB}) {
+        l->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        l->setWordWrap(true);
+        l->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+        l->hide();
+    }
+    pl->addWidget(lblInfoA, 1, 0);
+    pl->addWidget(lblInfoB, 1, 1);
     auto *diffRow = new QHBoxLayout;
     cbDifference = new QCheckBox(QStringLiteral("Show &difference"), pictures);
     cbDifference->setObjectName(QStringLiteral("cbDifference"));
@@ -221,7 +235,7 @@ void TCompareSides::createGui()
     lblDifference->setObjectName(QStringLiteral("lblDifference"));
     diffRow->addWidget(cbDifference);
     diffRow->addWidget(lblDifference, 1);
-    pl->addLayout(diffRow, 1, 0, 1, 2);
+    pl->addLayout(diffRow, 2, 0, 1, 2);
     connect(cbDifference, &QCheckBox::toggled, this, &TCompareSides::updatePictures);
     pcSides->addWidget(pictures);
 
@@ -334,8 +348,14 @@ QImage TCompareSides::MarkDifference(const QImage &own, const QImage &other, int
     return out;
 }
 
-void TCompareSides::ShowPictures(const QImage &a, const QImage &b, const QString &noteA, const QString &noteB)
+void TCompareSides::ShowPictures(const QImage &a, const QImage &b, const QString &noteA, const QString &noteB, const QString &infoA,
+                                 const QString &infoB)
 {
+    lblInfoA->setText(infoA);
+    lblInfoB->setText(infoB);
+    const bool info = !infoA.isEmpty() || !infoB.isEmpty();
+    lblInfoA->setVisible(info);
+    lblInfoB->setVisible(info);
     // Compared as shown: the client's 15-bit pictures become 24-bit colour.
     m_pictureA = a.isNull() ? QImage() : a.convertToFormat(QImage::Format_ARGB32);
     m_pictureB = b.isNull() ? QImage() : b.convertToFormat(QImage::Format_ARGB32);
