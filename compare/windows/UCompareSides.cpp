@@ -14,6 +14,7 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -213,8 +214,20 @@ void TCompareSides::createGui()
     pl->setContentsMargins(0, 0, 0, 0);
     imgSideA = pictureLabel(QStringLiteral("imgSideA"), pictures);
     imgSideB = pictureLabel(QStringLiteral("imgSideB"), pictures);
-    pl->addWidget(scrolled(imgSideA, QStringLiteral("sbSideA"), pictures), 0, 0);
-    pl->addWidget(scrolled(imgSideB, QStringLiteral("sbSideB"), pictures), 0, 1);
+    QScrollArea *scrollA = scrolled(imgSideA, QStringLiteral("sbSideA"), pictures);
+    QScrollArea *scrollB = scrolled(imgSideB, QStringLiteral("sbSideB"), pictures);
+    pl->addWidget(scrollA, 0, 0);
+    pl->addWidget(scrollB, 0, 1);
+    // Pictures larger than their side scroll together, so that the same
+    // part of both stays in view (multis share one origin).
+    for (auto [from, to] : {std::pair{scrollA, scrollB}, std::pair{scrollB, scrollA}})
+        for (auto [source, target] : {std::pair{from->horizontalScrollBar(), to->horizontalScrollBar()},
+                                      std::pair{from->verticalScrollBar(), to->verticalScrollBar()}})
+            // A smaller picture is not dragged to its end (and does not pull the larger one back).
+            connect(source, &QScrollBar::valueChanged, target, [target](int value) {
+                if (value <= target->maximum())
+                    target->setValue(value);
+            });
     lblInfoA = new QLabel(pictures);
     lblInfoA->setObjectName(QStringLiteral("lblInfoA"));
     lblInfoB = new QLabel(pictures);
@@ -382,9 +395,12 @@ void TCompareSides::updatePictures()
         if (image.isNull()) {
             label->setPixmap(QPixmap());
             label->setText(note.isEmpty() ? QStringLiteral("unused") : note);
+            label->setMinimumSize(64, 64);
         } else {
             label->setText(QString());
             label->setPixmap(QPixmap::fromImage(image));
+            // A picture larger than its side scrolls rather than being cut to its middle.
+            label->setMinimumSize(image.size().expandedTo(QSize(64, 64)));
         }
     };
     show(imgSideA, m_shownA, m_noteA);

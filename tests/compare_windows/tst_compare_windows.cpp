@@ -36,6 +36,8 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -404,6 +406,14 @@ private slots:
         QCOMPARE(sides->lblInfoA->text(), QStringLiteral("7 components, 6 x 3 cells from (0, 0) to (5, 2)"));
         QCOMPARE(sides->lblInfoB->text(), QStringLiteral("7 components, 10 x 5 cells from (-4, -4) to (5, 0)"));
         QVERIFY(!sides->lblInfoA->isHidden());
+        // Larger than their sides, the two pictures scroll as one.
+        w->resize(700, 400);
+        QApplication::processEvents();
+        auto *scrollA = sides->findChild<QScrollArea *>(QStringLiteral("sbSideA"));
+        auto *scrollB = sides->findChild<QScrollArea *>(QStringLiteral("sbSideB"));
+        QVERIFY(scrollA->horizontalScrollBar()->maximum() > 20);
+        scrollA->horizontalScrollBar()->setValue(20);
+        QCOMPARE(scrollB->horizontalScrollBar()->value(), 20);
 
         // Removed and added: the side that holds it, and an empty other side.
         const struct
