@@ -2,6 +2,7 @@
 #include "UCompareClients.h"
 
 #include "DataFile.h"
+#include "UCompareMultis.h"
 #include "UCompareReader.h"
 #include "UCompareRun.h"
 #include "UCompareSides.h"
@@ -646,6 +647,10 @@ void TfrmCompareClients::showEntry(int id)
         const QImage pa = m_readerA->Picture(name, id, noteA);
         const QImage pb = m_readerB->Picture(name, id, noteB);
         pnlSides->ShowPictures(pa, pb, noteA, noteB);
+    } else if (name == QStringLiteral("multi")) {
+        TCompareMultiSide sa, sb;
+        CompareMultis::Draw(*m_readerA, *m_readerB, id, sa, sb);
+        pnlSides->ShowPictures(sa.Picture, sb.Picture, sa.Note, sb.Note, sa.Info, sb.Info);
     } else if (name == QStringLiteral("tiledata") || name == QStringLiteral("animdata") || name == QStringLiteral("sound")) {
         QString noteA, noteB;
         const auto fa = m_readerA->Fields(name, id, noteA);

@@ -12,6 +12,7 @@
 #include "ULocalizationList.h"
 #include "UMulError.h"
 #include "UMulManager.h"
+#include "UMulti.h"
 #include "UPaths.h"
 #include "USound.h"
 #include "UTexmapProvider.h"
@@ -57,6 +58,8 @@ bool listed(TIndexedMulProvider *provider, int id)
 TCompareReader::TCompareReader(const QString &folder, bool loaded)
     : m_folder(folder)
     , m_loaded(loaded)
+    , m_files(std::make_unique<TMulManager>())
+    , m_filesHandle(m_files.get())
 {
 }
 
@@ -64,13 +67,14 @@ TCompareReader::~TCompareReader() = default;
 
 void TCompareReader::Reset()
 {
-    m_art.reset();
+    m_files = std::make_unique<TMulManager>();
+    m_filesHandle = m_files.get();
     m_gumps.reset();
     m_textures.reset();
-    m_tileData.reset();
     m_hues.reset();
     m_animData.reset();
     m_sounds.reset();
+    m_multis.reset();
     m_localization.clear();
     m_openErrors.clear();
 }
@@ -116,8 +120,13 @@ TArtProvider *TCompareReader::art()
 {
     if (m_loaded && MulManager && MulManager->ArtProvider())
         return MulManager->ArtProvider();
-    return openOnce(m_art, m_openErrors, QStringLiteral("art"),
-                    [this] { return OpenArtFiles(FilePath(QStringLiteral("ArtMul")), FilePath(QStringLiteral("ArtIdxMul")), true); });
+    if (!m_files->ArtProvider()) {
+        std::unique_ptr<TArtProvider> opened;
+        openOnce(opened, m_openErrors, QStringLiteral("art"),
+                 [this] { return OpenArtFiles(FilePath(QStringLiteral("ArtMul")), FilePath(QStringLiteral("ArtIdxMul")), true); });
+        m_files->SetArtProvider(opened.release());
+    }
+    return m_files->ArtProvider();
 }
 
 TGumpProvider *TCompareReader::gumps()
@@ -141,8 +150,13 @@ TTileDataProvider *TCompareReader::tileData()
 {
     if (m_loaded && MulManager && MulManager->TileDataProvider())
         return MulManager->TileDataProvider();
-    return openOnce(m_tileData, m_openErrors, QStringLiteral("tiledata"),
-                    [this] { return std::make_unique<TTileDataProvider>(FilePath(QStringLiteral("TiledataMul")), true); });
+    if (!m_files->TileDataProvider()) {
+        std::unique_ptr<TTileDataProvider> opened;
+        openOnce(opened, m_openErrors, QStringLiteral("tiledata"),
+                 [this] { return std::make_unique<TTileDataProvider>(FilePath(QStringLiteral("TiledataMul")), true); });
+        m_files->SetTileDataProvider(opened.release());
+    }
+    return m_files->TileDataProvider();
 }
 
 THueProvider *TCompareReader::hues()
@@ -168,6 +182,56 @@ TSoundProvider *TCompareReader::sounds()
     return openOnce(m_sounds, m_openErrors, QStringLiteral("sound"), [this] {
         return std::make_unique<TSoundProvider>(FilePath(QStringLiteral("SoundMul")), true, FilePath(QStringLiteral("SoundIdxMul")));
     });
+}
+
+TMultiProvider *TCompareReader::multis()
+{
+    if (m_loaded && MulManager && MulManager->MultiProvider())
+        return MulManager->MultiProvider();
+    return openOnce(m_multis, m_openErrors, QStringLiteral("multi"), [this] {
+        const QString index = FilePath(QStringLiteral("MultiIdxMul"));
+        const QString data = FilePath(QStringLiteral("MultiMul"));
+        for (const QString &path : {index, data})
+            if (!QFileInfo(path).isFile())
+                throw EMulError(QStringLiteral("no %1 in this client").arg(QFileInfo(path).fileName()));
+        // Entries that cannot tell their record size follow the tile data's
+        // layout, as when the client is loaded.
+        int fallback = 12;
+        try {
+            fallback = tileData()->Layout() == TTileDataLayout::Wide ? 16 : 12;
+        } catch (const EMulError &) {
+        }
+        return std::make_unique<TMultiProvider>(data, true, index, std::nullopt, fallback);
+    });
+}
+
+TMulManager *const *TCompareReader::DrawingFiles()
+{
+    if (m_loaded && MulManager && MulManager->ArtProvider() && MulManager->TileDataProvider())
+        return &MulManager;
+    art();
+    tileData();
+    return &m_filesHandle;
+}
+
+std::optional<TCompareMulti> TCompareReader::Multi(int id, QString &note)
+{
+    note.clear();
+    try {
+        TMultiProvider *provider = multis();
+        if (!provider->Exists(id)) {
+            note = QStringLiteral("unused");
+            return std::nullopt;
+        }
+        std::unique_ptr<TMulti, TBlockReleaser> multi(provider->GetMulti(id));
+        return TCompareMulti{multi->Components, multi->Warning};
+    } catch (const EMulError &e) {
+        // Messages of the index and data layer name the file, not always the entry.
+        note = e.message().contains(QStringLiteral("multi %1 ").arg(id))
+                   ? e.message()
+                   : QStringLiteral("multi %1 (0x%2) cannot be read: %3").arg(id).arg(id, 0, 16).arg(e.message());
+        return std::nullopt;
+    }
 }
 
 QImage TCompareReader::Picture(const QString &kind, int id, QString &note)

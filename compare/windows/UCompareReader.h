@@ -1,6 +1,8 @@
 // What one side of a comparison holds for an entry: read from the loaded providers or from a client folder.
 #pragma once
 
+#include "UMulti.h"
+
 #include <QImage>
 #include <QList>
 #include <QMap>
@@ -8,6 +10,7 @@
 #include <array>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class TArtProvider;
 class TGumpProvider;
@@ -17,6 +20,15 @@ class THueProvider;
 class TAnimDataProvider;
 class TSoundProvider;
 class TLocalizationList;
+class TMulManager;
+
+// A multi entry as one side holds it.
+struct TCompareMulti
+{
+    std::vector<TMultiComponent> Components;
+    // A partial record or components far out, naming the file and entry.
+    QString Warning;
+};
 
 // One side of the window. The loaded side reads through the program's
 // providers, so it shows what the open editors show; a folder side opens
@@ -48,6 +60,14 @@ public:
     // (cliloc.enu, ...), with its flag; none when the file lacks it.
     std::optional<QString> LocalizedText(const QString &fileName, int number, QString &note);
 
+    // The components of multi `id`; none with `note` saying why ("unused",
+    // a read error naming the file and the entry).
+    std::optional<TCompareMulti> Multi(int id, QString &note);
+    // The provider manager whose art and tile data draw this side's multis:
+    // the program's own for the loaded side, else one over the folder's
+    // files. Raises EMulError when either file cannot be opened.
+    TMulManager *const *DrawingFiles();
+
     // The client file of settings key `key` in the folder (letter case ignored).
     QString FilePath(const QString &key) const;
     // `name` in the folder, letter case ignored; the plain join when absent.
@@ -61,16 +81,20 @@ private:
     THueProvider *hues();
     TAnimDataProvider *animData();
     TSoundProvider *sounds();
+    TMultiProvider *multis();
 
     QString m_folder;
     bool m_loaded;
-    std::unique_ptr<TArtProvider> m_art;
+    // Art and tile data sit in a manager of their own so that a multi can be
+    // drawn with them as the map views draw.
+    std::unique_ptr<TMulManager> m_files;
+    TMulManager *m_filesHandle = nullptr;
     std::unique_ptr<TGumpProvider> m_gumps;
     std::unique_ptr<TTexmapProvider> m_textures;
-    std::unique_ptr<TTileDataProvider> m_tileData;
     std::unique_ptr<THueProvider> m_hues;
     std::unique_ptr<TAnimDataProvider> m_animData;
     std::unique_ptr<TSoundProvider> m_sounds;
+    std::unique_ptr<TMultiProvider> m_multis;
     QMap<QString, std::shared_ptr<TLocalizationList>> m_localization;
     // The error of the last failed open of each file, so that a missing file
     // is reported once and not tried again on every selection.

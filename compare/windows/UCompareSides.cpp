@@ -14,6 +14,7 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -36,6 +37,8 @@ QLabel *pictureLabel(const QString &name, QWidget *parent)
     label->setObjectName(name);
     label->setAlignment(Qt::AlignCenter);
     label->setMinimumSize(64, 64);
+    // Notes name files and entries; long ones wrap rather than widen the side.
+    label->setWordWrap(true);
     label->setBackgroundRole(QPalette::Base);
     label->setAutoFillBackground(true);
     return label;
@@ -211,8 +214,32 @@ void TCompareSides::createGui()
     pl->setContentsMargins(0, 0, 0, 0);
     imgSideA = pictureLabel(QStringLiteral("imgSideA"), pictures);
     imgSideB = pictureLabel(QStringLiteral("imgSideB"), pictures);
-    pl->addWidget(scrolled(imgSideA, QStringLiteral("sbSideA"), pictures), 0, 0);
-    pl->addWidget(scrolled(imgSideB, QStringLiteral("sbSideB"), pictures), 0, 1);
+    QScrollArea *scrollA = scrolled(imgSideA, QStringLiteral("sbSideA"), pictures);
+    QScrollArea *scrollB = scrolled(imgSideB, QStringLiteral("sbSideB"), pictures);
+    pl->addWidget(scrollA, 0, 0);
+    pl->addWidget(scrollB, 0, 1);
+    // Pictures larger than their side scroll together, so that the same
+    // part of both stays in view (multis share one origin).
+    for (auto [from, to] : {std::pair{scrollA, scrollB}, std::pair{scrollB, scrollA}})
+        for (auto [source, target] : {std::pair{from->horizontalScrollBar(), to->horizontalScrollBar()},
+                                      std::pair{from->verticalScrollBar(), to->verticalScrollBar()}})
+            // A smaller picture is not dragged to its end (and does not pull the larger one back).
+            connect(source, &QScrollBar::valueChanged, target, [target](int value) {
+                if (value <= target->maximum())
+                    target->setValue(value);
+            });
+    lblInfoA = new QLabel(pictures);
+    lblInfoA->setObjectName(QStringLiteral("lblInfoA"));
+    lblInfoB = new QLabel(pictures);
+    lblInfoB->setObjectName(QStringLiteral("lblInfoB"));
+    for (QLabel *l : {lblInfoA, lblInfoB}) {
+        l->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        l->setWordWrap(true);
+        l->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+        l->hide();
+    }
+    pl->addWidget(lblInfoA, 1, 0);
+    pl->addWidget(lblInfoB, 1, 1);
     auto *diffRow = new QHBoxLayout;
     cbDifference = new QCheckBox(QStringLiteral("Show &difference"), pictures);
     cbDifference->setObjectName(QStringLiteral("cbDifference"));
@@ -221,7 +248,7 @@ void TCompareSides::createGui()
     lblDifference->setObjectName(QStringLiteral("lblDifference"));
     diffRow->addWidget(cbDifference);
     diffRow->addWidget(lblDifference, 1);
-    pl->addLayout(diffRow, 1, 0, 1, 2);
+    pl->addLayout(diffRow, 2, 0, 1, 2);
     connect(cbDifference, &QCheckBox::toggled, this, &TCompareSides::updatePictures);
     pcSides->addWidget(pictures);
 
@@ -334,8 +361,14 @@ QImage TCompareSides::MarkDifference(const QImage &own, const QImage &other, int
     return out;
 }
 
-void TCompareSides::ShowPictures(const QImage &a, const QImage &b, const QString &noteA, const QString &noteB)
+void TCompareSides::ShowPictures(const QImage &a, const QImage &b, const QString &noteA, const QString &noteB, const QString &infoA,
+                                 const QString &infoB)
 {
+    lblInfoA->setText(infoA);
+    lblInfoB->setText(infoB);
+    const bool info = !infoA.isEmpty() || !infoB.isEmpty();
+    lblInfoA->setVisible(info);
+    lblInfoB->setVisible(info);
     // Compared as shown: the client's 15-bit pictures become 24-bit colour.
     m_pictureA = a.isNull() ? QImage() : a.convertToFormat(QImage::Format_ARGB32);
     m_pictureB = b.isNull() ? QImage() : b.convertToFormat(QImage::Format_ARGB32);
@@ -362,9 +395,12 @@ void TCompareSides::updatePictures()
         if (image.isNull()) {
             label->setPixmap(QPixmap());
             label->setText(note.isEmpty() ? QStringLiteral("unused") : note);
+            label->setMinimumSize(64, 64);
         } else {
             label->setText(QString());
             label->setPixmap(QPixmap::fromImage(image));
+            // A picture larger than its side scrolls rather than being cut to its middle.
+            label->setMinimumSize(image.size().expandedTo(QSize(64, 64)));
         }
     };
     show(imgSideA, m_shownA, m_noteA);

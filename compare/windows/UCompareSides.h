@@ -87,7 +87,10 @@ public:
     // Each side's caption above its view.
     void SetCaptions(const QString &a, const QString &b);
     // A null picture shows `noteA`/`noteB` ("unused", a read error) instead.
-    void ShowPictures(const QImage &a, const QImage &b, const QString &noteA = {}, const QString &noteB = {});
+    // `infoA`/`infoB`: a line under each picture (what a multi holds), none
+    // when both are empty.
+    void ShowPictures(const QImage &a, const QImage &b, const QString &noteA = {}, const QString &noteB = {}, const QString &infoA = {},
+                      const QString &infoB = {});
     void ShowFields(const QList<TCompareField> &fields);
     void ShowHues(const std::optional<std::array<quint16, 32>> &a, const std::optional<std::array<quint16, 32>> &b, const QString &textA,
                   const QString &textB);
@@ -115,6 +118,8 @@ public:
     // Pictures
     QLabel *imgSideA = nullptr;
     QLabel *imgSideB = nullptr;
+    QLabel *lblInfoA = nullptr;
+    QLabel *lblInfoB = nullptr;
     QCheckBox *cbDifference = nullptr;
     QLabel *lblDifference = nullptr;
     // Fields

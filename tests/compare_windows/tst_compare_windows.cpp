@@ -19,6 +19,7 @@
 #include "ULocalizationList.h"
 #include "UMain.h"
 #include "UMulManager.h"
+#include "UMulti.h"
 #include "UTileDataProvider.h"
 #include "UTiledata.h"
 #include "UWindowing.h"
@@ -35,6 +36,8 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -68,6 +71,28 @@ QString file(const QString &dir, const char *name)
     return QDir(dir).filePath(QString::fromLatin1(name));
 }
 
+struct TPlaced
+{
+    int Tile;
+    qint16 X, Y;
+};
+
+// multi.idx/multi.mul of 12-byte records (all visible) holding `multis`,
+// an empty list for an unused entry.
+void writeMultis(const QString &dir, const QList<QList<TPlaced>> &multis)
+{
+    QByteArray data, index;
+    for (const QList<TPlaced> &multi : multis) {
+        QByteArray entry;
+        for (const TPlaced &c : multi)
+            entry += le16(quint16(c.Tile)) + le16(quint16(c.X)) + le16(quint16(c.Y)) + le16(0) + le32(1);
+        index += entry.isEmpty() ? indexRecord(-1, -1, 0) : indexRecord(qint32(data.size()), qint32(entry.size()), 0);
+        data += entry;
+    }
+    writeAll(file(dir, "multi.mul"), data);
+    writeAll(file(dir, "multi.idx"), index);
+}
+
 // Client A is a demo client, loaded by the editor; client B a copy changed
 // by one known edit per kind.
 struct TClients
@@ -83,6 +108,11 @@ struct TClients
     int ChangedHue = 5;
     int ClilocNumber = -1;
     int MapBlock = 100;
+    // Multi 0 changes (one component moves out to the north-west), 1 is
+    // removed in B, 2 added.
+    int ChangedMulti = 0;
+    int RemovedMulti = 1;
+    int AddedMulti = 2;
 
     TClients()
     {
@@ -94,12 +124,14 @@ struct TClients
         for (const QString &name : QDir(A).entryList(QDir::Files))
             QFile::copy(QDir(A).filePath(name), QDir(B).filePath(name));
         editB();
+        writeMultisAB();
         const QString settingsPath = Dir.filePath(QStringLiteral("tessarine.dat"));
         {
             TDataFile settings(settingsPath);
             const char *files[][2] = {{"ArtMul", "art.mul"},           {"ArtIdxMul", "artidx.mul"},   {"GumpArtMul", "gumpart.mul"},
                                       {"GumpIdxMul", "gumpidx.mul"},   {"TexMapsMul", "texmaps.mul"}, {"TexIdxMul", "texidx.mul"},
-                                      {"TiledataMul", "tiledata.mul"}, {"HuesMul", "hues.mul"},       {"RadarColMul", "radarcol.mul"}};
+                                      {"TiledataMul", "tiledata.mul"}, {"HuesMul", "hues.mul"},       {"RadarColMul", "radarcol.mul"},
+                                      {"MultiMul", "multi.mul"},       {"MultiIdxMul", "multi.idx"}};
             QMap<QString, QString> paths;
             for (const auto &f : files)
                 paths.insert(QString::fromLatin1(f[0]), file(A, f[1]));
@@ -168,6 +200,27 @@ struct TClients
             map.seek(z);
             map.write(QByteArray(1, char(old + 7)));
         }
+    }
+
+    void writeMultisAB()
+    {
+        // Static tiles with art of their own in both clients, the changed art left out.
+        QList<int> tiles;
+        {
+            TArtProvider art(file(A, "art.mul"), true, file(A, "artidx.mul"));
+            for (int id = ChangedArt + 1; id < art.IndexCount() && tiles.size() < 3; ++id)
+                if (art.Exists(id))
+                    tiles << id - TArt::StaticBase;
+        }
+        QVERIFY(tiles.size() == 3);
+        QList<TPlaced> row;
+        for (qint16 x = 0; x < 6; ++x)
+            row.append({tiles[x % 2], x, 0});
+        const QList<TPlaced> before = row + QList<TPlaced>{{tiles[2], 0, 2}};
+        const QList<TPlaced> after = row + QList<TPlaced>{{tiles[2], -4, -4}};
+        const QList<TPlaced> pair{{tiles[0], 0, 0}, {tiles[1], 0, 1}};
+        writeMultis(A, {before, pair, {}});
+        writeMultis(B, {after, {}, {{tiles[2], 0, 0}}});
     }
 
     // Opens the window through the Tools command and compares with B.
@@ -321,6 +374,89 @@ private slots:
         // Both clients compared: a patch can be made from them.
         QVERIFY(!w->btnCreatePatch->isHidden());
         QVERIFY(w->btnCreatePatch->isEnabled());
+    }
+
+    void multisAreDrawnSideBySide()
+    {
+        TClients clients;
+        QVERIFY(MulManager->MultiProvider());
+        TfrmCompareClients *w = clients.compare();
+        QVERIFY(waitForCompare(w));
+        QCOMPARE(counts(w, QStringLiteral("multi")), QStringLiteral("1/1/1"));
+        QVERIFY(w->SelectKind(QStringLiteral("multi")));
+        TCompareSides *sides = w->pnlSides;
+
+        // Changed: both drawn over one origin, so the six components both
+        // sides hold give equal pixels and only the moved one differs.
+        selectEntry(w, clients.ChangedMulti);
+        QCOMPARE(sides->pcSides->currentWidget()->objectName(), QStringLiteral("tsPictures"));
+        const QImage a = sides->imgSideA->pixmap().toImage();
+        const QImage b = sides->imgSideB->pixmap().toImage();
+        QVERIFY(!a.isNull());
+        QVERIFY(!b.isNull());
+        QCOMPARE(a.size(), b.size());
+        QVERIFY(a != b);
+        int opaque = 0;
+        const QImage argb = a.convertToFormat(QImage::Format_ARGB32);
+        for (int y = 0; y < argb.height(); ++y)
+            for (int x = 0; x < argb.width(); ++x)
+                opaque += qAlpha(argb.pixel(x, y)) ? 1 : 0;
+        QVERIFY2(sides->DifferentPixels() > 0 && sides->DifferentPixels() * 2 < opaque,
+                 qPrintable(QStringLiteral("%1 of %2").arg(sides->DifferentPixels()).arg(opaque)));
+        QCOMPARE(sides->lblInfoA->text(), QStringLiteral("7 components, 6 x 3 cells from (0, 0) to (5, 2)"));
+        QCOMPARE(sides->lblInfoB->text(), QStringLiteral("7 components, 10 x 5 cells from (-4, -4) to (5, 0)"));
+        QVERIFY(!sides->lblInfoA->isHidden());
+        // Larger than their sides, the two pictures scroll as one.
+        w->resize(700, 400);
+        QApplication::processEvents();
+        auto *scrollA = sides->findChild<QScrollArea *>(QStringLiteral("sbSideA"));
+        auto *scrollB = sides->findChild<QScrollArea *>(QStringLiteral("sbSideB"));
+        QVERIFY(scrollA->horizontalScrollBar()->maximum() > 20);
+        scrollA->horizontalScrollBar()->setValue(20);
+        QCOMPARE(scrollB->horizontalScrollBar()->value(), 20);
+
+        // Removed and added: the side that holds it, and an empty other side.
+        const struct
+        {
+            int Id;
+            bool InA;
+            QString Info;
+        } cases[] = {
+            {clients.RemovedMulti, true, QStringLiteral("2 components, 1 x 2 cells from (0, 0) to (0, 1)")},
+            {clients.AddedMulti, false, QStringLiteral("1 component, 1 x 1 cells from (0, 0) to (0, 0)")},
+        };
+        for (const auto &c : cases) {
+            selectEntry(w, c.Id);
+            QLabel *held = c.InA ? sides->imgSideA : sides->imgSideB;
+            QLabel *empty = c.InA ? sides->imgSideB : sides->imgSideA;
+            QVERIFY(!held->pixmap().isNull());
+            QVERIFY(empty->pixmap().isNull());
+            QCOMPARE(empty->text(), QStringLiteral("unused"));
+            QCOMPARE((c.InA ? sides->lblInfoA : sides->lblInfoB)->text(), c.Info);
+            QCOMPARE((c.InA ? sides->lblInfoB : sides->lblInfoA)->text(), QString());
+        }
+
+        // Pictures of other kinds keep no multi lines.
+        QVERIFY(w->SelectKind(QStringLiteral("art")));
+        selectEntry(w, clients.ChangedArt);
+        QVERIFY(sides->lblInfoA->isHidden());
+    }
+
+    void damagedMultiNamesFileAndEntry()
+    {
+        TClients clients;
+        TfrmCompareClients *w = clients.compare();
+        QVERIFY(waitForCompare(w));
+        // B's data file loses its bytes after the comparison: its entries now
+        // point past its end.
+        QVERIFY(QFile::resize(file(clients.B, "multi.mul"), 0));
+        QVERIFY(w->SelectKind(QStringLiteral("multi")));
+        selectEntry(w, clients.ChangedMulti);
+        QVERIFY(!w->pnlSides->imgSideA->pixmap().isNull());
+        QVERIFY(w->pnlSides->imgSideB->pixmap().isNull());
+        const QString note = w->pnlSides->imgSideB->text();
+        QVERIFY2(note.contains(QStringLiteral("multi.mul")) && note.contains(QStringLiteral("multi 0 ")), qPrintable(note));
+        QCOMPARE(w->pnlSides->lblInfoB->text(), QString());
     }
 
     void createPatchTurnsTheOtherClientIntoThisOne()
@@ -498,7 +634,7 @@ private slots:
         QVERIFY(waitForCompare(w));
         const QString status = w->lblStatus->text();
         QVERIFY2(status == QStringLiteral("Cancelled; the list shows the last complete comparison.") ||
-                     status == QStringLiteral("7 differences in 7 kinds."),
+                     status == QStringLiteral("10 differences in 8 kinds."),
                  qPrintable(status));
         QCOMPARE(counts(w, QStringLiteral("art")), QStringLiteral("1/1/0"));
         QVERIFY(w->btnCompare->isEnabled());
