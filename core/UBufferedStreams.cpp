@@ -28,8 +28,13 @@ TBufferedReader::TBufferedReader(TStream *stream, bool ownsStream)
 
 void TBufferedReader::Refresh()
 {
-    m_readBuffer.setSize(0);
-    m_readBuffer.copyAllFrom(*m_stream);
+    QByteArray shared;
+    if (m_stream->shareAll(shared)) {
+        m_readBuffer.bytes() = std::move(shared);
+    } else {
+        m_readBuffer.setSize(0);
+        m_readBuffer.copyAllFrom(*m_stream);
+    }
     m_readBuffer.seek(0, TSeekOrigin::Begin);
     m_stream->seek(0, TSeekOrigin::Begin);
 }

@@ -17,6 +17,11 @@ const char *TStream::bytesAt(qint64, qint64)
     return nullptr;
 }
 
+bool TStream::shareAll(QByteArray &)
+{
+    return false;
+}
+
 qint64 TStream::size()
 {
     const qint64 pos = position();

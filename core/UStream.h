@@ -31,6 +31,11 @@ public:
     // place instead of copying. nullptr when the stream keeps its bytes
     // elsewhere or the range lies (partly) outside it.
     virtual const char *bytesAt(qint64 offset, qint64 count);
+    // Sets `bytes` to every byte of this stream and returns true when the
+    // stream can hand them over without a copy (an implicitly shared array
+    // that detaches on the first write to either side); false otherwise.
+    // Caches take their starting copy this way.
+    virtual bool shareAll(QByteArray &bytes);
 
     qint64 position() { return seek(0, TSeekOrigin::Current); }
     void setPosition(qint64 pos) { seek(pos, TSeekOrigin::Begin); }

@@ -7,6 +7,9 @@
 #include "UStream.h"
 
 #include <QtEndian>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -58,6 +61,52 @@ struct TEightPixels
     quint64 half[2];
 };
 
+#ifdef __SSE2__
+// Decodes runs four at a time (sixteen bytes) while each of the four holds
+// at most fifteen pixels; stores sixteen pixels per run wherever it ends.
+// Returns the row's x after the runs taken (at least `width` once the row is
+// full) and leaves `p` after them. The caller guarantees the row has room
+// for 64 pixels past `width`.
+int fourRunsAtATime(const char *&p, const char *end, quint16 *row, int width)
+{
+    // The count halves of two runs: any count of sixteen or more shows here.
+    constexpr quint64 longCounts = 0xFFF0000000000000ULL | 0x00000000FFF00000ULL;
+    qsizetype x = 0;
+    while (end - p >= 16) {
+        quint64 a, b;
+        std::memcpy(&a, p, 8);
+        std::memcpy(&b, p + 8, 8);
+        if ((a | b) & longCounts)
+            break;
+        const __m128i runs = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        // Colour k of the four in every lane: words 0, 2, 4 and 6 spread.
+        const __m128i low = _mm_shufflelo_epi16(runs, 0x00), second = _mm_shufflelo_epi16(runs, 0xAA);
+        const __m128i third = _mm_shufflehi_epi16(runs, 0x00), fourth = _mm_shufflehi_epi16(runs, 0xAA);
+        const __m128i c0 = _mm_unpacklo_epi64(low, low), c1 = _mm_unpacklo_epi64(second, second);
+        const __m128i c2 = _mm_unpackhi_epi64(third, third), c3 = _mm_unpackhi_epi64(fourth, fourth);
+        // Each start from x directly, so that only one addition a block
+        // waits for the one before.
+        const qsizetype n0 = qsizetype((a >> 16) & 0xFFFF), n01 = n0 + qsizetype(a >> 48);
+        const qsizetype n2 = qsizetype((b >> 16) & 0xFFFF), n23 = n2 + qsizetype(b >> 48);
+        const qsizetype x1 = x + n0, x2 = x + n01, x3 = x + (n01 + n2), x4 = x + (n01 + n23);
+        const auto store = [row](qsizetype at, __m128i color) { _mm_storeu_si128(reinterpret_cast<__m128i *>(row + at), color); };
+        store(x, c0);
+        store(x + 8, c0);
+        store(x1, c1);
+        store(x1 + 8, c1);
+        store(x2, c2);
+        store(x2 + 8, c2);
+        store(x3, c3);
+        store(x3 + 8, c3);
+        p += 16;
+        x = x4;
+        if (x >= width)
+            break;
+    }
+    return int(x);
+}
+#endif
+
 } // namespace
 
 void TGump::decode(QByteArrayView entry, const EntryBytes::TEntryRef &ref)
@@ -75,6 +124,7 @@ void TGump::decode(QByteArrayView entry, const EntryBytes::TEntryRef &ref)
 
     uchar *const bits = Graphic.bits();
     const qsizetype bytesPerLine = Graphic.bytesPerLine();
+    const char *const end = data + size;
     for (int y = 0; y < height; ++y) {
         qsizetype pos = 4 * qsizetype(qFromLittleEndian<quint32>(data + 4 * y));
         if (pos > size)
@@ -84,12 +134,21 @@ void TGump::decode(QByteArrayView entry, const EntryBytes::TEntryRef &ref)
                                 .arg(pos)
                                 .arg(size));
         auto *const row = reinterpret_cast<quint16 *>(bits + y * bytesPerLine);
-        // Every run consumes four bytes, so zero counts cannot loop forever;
-        // data ending early leaves the rest of the row black.
         int x = 0;
         const char *p = data + pos;
-        const char *const last = data + size - 4;
-        while (p <= last) {
+#ifdef __SSE2__
+        // Pixels from the row's start to the end of the picture's memory.
+        // Stores may run past the row's end into the rows below, which are
+        // decoded later and overwrite them; a row with room for the excess
+        // of four runs takes them four at a time without a check between.
+        const qsizetype room = (height - y) * (bytesPerLine / 2);
+        if (room >= qsizetype(width) + 64)
+            x = fourRunsAtATime(p, end, row, width);
+#endif
+        // Every run consumes four bytes, so zero counts cannot loop forever;
+        // data ending early leaves the rest of the row black.
+        const char *const last = end - 4;
+        while (x < width && p <= last) {
             const quint16 color = qFromLittleEndian<quint16>(p);
             const int count = qFromLittleEndian<quint16>(p + 2);
             p += 4;
@@ -108,10 +167,9 @@ void TGump::decode(QByteArrayView entry, const EntryBytes::TEntryRef &ref)
             const int n = std::min(count, width - x);
             std::fill(row + x, row + x + n, color);
             x += n;
-            if (x == width)
-                break;
         }
-        std::fill(row + x, row + width, quint16(0));
+        if (x < width)
+            std::fill(row + x, row + width, quint16(0));
     }
 }
 

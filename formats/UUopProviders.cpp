@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QtEndian>
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <zlib.h>
 
@@ -151,6 +152,12 @@ public:
     }
     qint64 size() override { return m_records.size(); }
     QString name() const override { return m_store.Name(); }
+    // The provider's index cache starts from these records without a copy.
+    bool shareAll(QByteArray &bytes) override
+    {
+        bytes = m_records;
+        return true;
+    }
 
 private:
     TUopIndexStore &m_store;
@@ -271,10 +278,51 @@ TUopIndexStore::TUopIndexStore(const QString &path, TUopKind kind, bool readOnly
     if (kind == TUopKind::Map)
         throw EMulError(QStringLiteral("%1: a map container is read through the map stream, not as indexed entries").arg(path));
     m_file.reset(new TFileStream(path, readOnly ? TFileStream::Mode::ReadOnlyShared : TFileStream::Mode::ReadWriteShared));
+    // The items and the index view's records in number order, each written
+    // once, the records of unused numbers (all 0xFF bytes: -1 -1 -1) as one
+    // fill per gap; the data view holds the entries one after another in
+    // the same order. Containers nearly always hold their entries in number
+    // order, so the items are built in table order; any other order is
+    // sorted first.
+    const TEntryNumbers &numbers = entryNumbers(kind, m_limit);
+    const int classic = kind == TUopKind::Art ? EntryCounts::ClassicArt : EntryCounts::ClassicGumps;
+    constexpr qsizetype recordSize = TGenericIndex::RecordSize;
+    // Sized for every number the kind allows (numberOf finds no other), so
+    // that nothing is moved while they are filled.
+    QByteArray records(qsizetype(std::max(classic, m_limit)) * recordSize, Qt::Uninitialized);
+    m_items.reserve(size_t(std::max(classic, m_limit)));
+    m_byLookup.reserve(size_t(m_limit));
+    int shortGump = -1; // the first gump too short for its width and height
+    const auto addItem = [&](int n, int at, const TUopEntry &entry) {
+        const int unusedFrom = int(m_items.size());
+        char *const record = records.data();
+        std::memset(record + unusedFrom * recordSize, 0xFF, size_t(n - unusedFrom) * size_t(recordSize));
+        m_items.resize(size_t(n));
+        TItem &item = m_items.emplace_back();
+        item.At = at;
+        item.Size = entry.Size;
+        if (kind == TUopKind::Gump) {
+            if (entry.Size < GumpPrefix && shortGump < 0)
+                shortGump = n;
+            item.Size = std::max(0, entry.Size - GumpPrefix);
+            // Read once the whole container is; an unreadable one keeps this
+            // placeholder (see below).
+            item.Extra = qint32(0x00010001);
+        }
+        item.Lookup = m_viewEnd;
+        m_viewEnd += item.Size;
+        // Positions only grow here, so each goes to the end of the lookup.
+        if (item.Size > 0)
+            m_byLookup.append(item.Lookup, n);
+        char *const p = record + qsizetype(n) * recordSize;
+        qToLittleEndian<qint32>(qint32(item.Lookup), p);
+        qToLittleEndian<qint32>(item.Size, p + 4);
+        qToLittleEndian<qint32>(item.Extra, p + 8);
+    };
+
     TUopFile uop(m_file.get(), false);
     m_capacity = uop.BlockCapacity();
     m_fileCount = uop.FileCount();
-
     m_tables.reserve(uop.Tables().size());
     m_tableUsed.reserve(uop.Tables().size());
     for (const TUopTable &t : uop.Tables()) {
@@ -282,78 +330,78 @@ TUopIndexStore::TUopIndexStore(const QString &path, TUopKind kind, bool readOnly
         m_tableUsed.push_back(t.Used);
     }
     m_slotUsed.assign(m_tables.size() * size_t(m_capacity), false);
-    for (const TUopEntry &e : uop.Entries())
-        m_slotUsed[size_t(e.Slot)] = true;
-
-    // Each entry to its number, in table order.
     m_entries = uop.TakeEntries();
-    const std::vector<TUopEntry> &entries = m_entries;
-    const TEntryNumbers &numbers = entryNumbers(kind, m_limit);
-    std::vector<std::pair<int, int>> order; // number, position in entries
-    order.reserve(entries.size());
+
+    // One pass over the entries marks their slots and builds the items as
+    // long as the numbers ascend.
     bool ascending = true;
-    for (int at = 0, previous = -1; at < int(entries.size()); ++at) {
-        const int n = numbers.numberOf(entries[size_t(at)].Hash, previous + 1);
+    for (int at = 0, previous = -1; at < int(m_entries.size()); ++at) {
+        const TUopEntry &e = m_entries[size_t(at)];
+        m_slotUsed[size_t(e.Slot)] = true;
+        if (!ascending)
+            continue;
+        const int n = numbers.numberOf(e.Hash, previous + 1);
         if (n < 0)
             continue;
-        ascending = ascending && n > previous;
-        order.emplace_back(n, at);
-        previous = n;
-    }
-    // Containers nearly always hold their entries in number order; any other
-    // order is sorted, the first in table order first where two entries
-    // carry the same name (the later ones are ignored).
-    if (!ascending)
-        std::sort(order.begin(), order.end());
-
-    // The items in number order, each written once; the data view holds the
-    // entries one after another in the same order.
-    const int classic = kind == TUopKind::Art ? EntryCounts::ClassicArt : EntryCounts::ClassicGumps;
-    m_items.reserve(size_t(std::max(classic, order.empty() ? 0 : order.back().first + 1)));
-    m_byLookup.reserve(order.size());
-    for (const auto &[n, at] : order) {
-        if (n < int(m_items.size()))
+        if (n <= previous) {
+            ascending = false;
             continue;
-        m_items.resize(size_t(n));
-        TItem &item = m_items.emplace_back();
-        item.At = at;
-        const TUopEntry &entry = entries[size_t(at)];
-        item.Size = entry.Size;
-        if (kind == TUopKind::Gump) {
-            if (entry.Size < GumpPrefix)
-                throw EMulError(
-                    QStringLiteral("%1: %2 holds %3 bytes, fewer than a gump's width and height").arg(path, label(n)).arg(entry.Size));
-            item.Size -= GumpPrefix;
-            // One unreadable entry must not close the whole file: its size
-            // stays a placeholder of 1 x 1, so that reading the gump goes to
-            // its bytes and the error names the entry there.
-            item.Extra = qint32(0x00010001);
-            if (entry.Compression == 0 || entry.Compression == 1) {
-                try {
-                    const QByteArray head = entry.Compression == 0 ? readStored(n, GumpPrefix) : unpack(n).left(GumpPrefix);
-                    const quint32 width = qFromLittleEndian<quint32>(head.constData());
-                    const quint32 height = qFromLittleEndian<quint32>(head.constData() + 4);
-                    item.Extra = qint32((width << 16) | (height & 0xFFFF));
-                } catch (const EMulError &) {
-                }
+        }
+        previous = n;
+        addItem(n, at, e);
+    }
+    if (!ascending) {
+        // Sorted by number, the first in table order first where two entries
+        // carry the same name (the later ones are ignored).
+        std::vector<std::pair<int, int>> order; // number, position in entries
+        order.reserve(m_entries.size());
+        for (int at = 0, guess = 0; at < int(m_entries.size()); ++at) {
+            const int n = numbers.numberOf(m_entries[size_t(at)].Hash, guess);
+            if (n >= 0)
+                order.emplace_back(n, at);
+            guess = n + 1;
+        }
+        std::sort(order.begin(), order.end());
+        m_items.clear();
+        m_byLookup.clear();
+        m_viewEnd = 0;
+        shortGump = -1;
+        for (const auto &[n, at] : order)
+            if (n >= int(m_items.size()))
+                addItem(n, at, m_entries[size_t(at)]);
+    }
+    if (shortGump >= 0)
+        throw EMulError(QStringLiteral("%1: %2 holds %3 bytes, fewer than a gump's width and height")
+                            .arg(path, label(shortGump))
+                            .arg(entryOf(shortGump).Size));
+    if (kind == TUopKind::Gump) {
+        // One unreadable entry must not close the whole file: its size stays
+        // the placeholder of 1 x 1, so that reading the gump goes to its
+        // bytes and the error names the entry there.
+        for (int n = 0; n < int(m_items.size()); ++n) {
+            TItem &item = m_items[size_t(n)];
+            const TUopEntry &entry = m_entries[size_t(std::max(item.At, 0))];
+            if (!item.present() || (entry.Compression != 0 && entry.Compression != 1))
+                continue;
+            try {
+                const QByteArray head = entry.Compression == 0 ? readStored(n, GumpPrefix) : unpack(n).left(GumpPrefix);
+                const quint32 width = qFromLittleEndian<quint32>(head.constData());
+                const quint32 height = qFromLittleEndian<quint32>(head.constData() + 4);
+                item.Extra = qint32((width << 16) | (height & 0xFFFF));
+                qToLittleEndian<qint32>(item.Extra, records.data() + qsizetype(n) * recordSize + 8);
+            } catch (const EMulError &) {
             }
         }
-        item.Lookup = m_viewEnd;
-        m_viewEnd += item.Size;
-        if (item.Size > 0)
-            m_byLookup[item.Lookup] = n;
     }
-    if (int(m_items.size()) < classic)
-        m_items.resize(size_t(classic));
+    const int count = std::max(classic, int(m_items.size()));
+    records.resize(qsizetype(count) * recordSize);
+    std::memset(records.data() + qsizetype(m_items.size()) * recordSize, 0xFF, size_t(count - int(m_items.size())) * size_t(recordSize));
+    m_items.resize(size_t(count));
     // Index records hold 32-bit positions.
     if (m_viewEnd > std::numeric_limits<qint32>::max())
         throw EMulError(
             QStringLiteral("%1: the entries unpack to %2 bytes, more than the 2 GiB an index can address").arg(path).arg(m_viewEnd));
-    std::vector<int> used;
-    used.reserve(order.size());
-    for (const auto &[n, at] : order)
-        used.push_back(n);
-    m_index = std::make_unique<TUopIndexView>(*this, indexRecords(used));
+    m_index = std::make_unique<TUopIndexView>(*this, std::move(records));
     m_data = std::make_unique<TUopDataView>(*this);
 }
 
@@ -387,21 +435,6 @@ TStream *TUopIndexStore::DataView() const
 QString TUopIndexStore::label(int id) const
 {
     return QStringLiteral("entry %1 (%2)").arg(id).arg(QString::fromLatin1(UopEntryName(m_kind, id)));
-}
-
-QByteArray TUopIndexStore::indexRecords(const std::vector<int> &used) const
-{
-    // Unused records are all 0xFF bytes (-1, -1, -1); only the used ones
-    // are visited, a container holding far fewer entries than numbers.
-    QByteArray out(qsizetype(m_items.size()) * TGenericIndex::RecordSize, char(0xFF));
-    for (const int id : used) {
-        const TItem &item = m_items[size_t(id)];
-        char *p = out.data() + qsizetype(id) * TGenericIndex::RecordSize;
-        qToLittleEndian<qint32>(qint32(item.Lookup), p);
-        qToLittleEndian<qint32>(item.Size, p + 4);
-        qToLittleEndian<qint32>(item.Extra, p + 8);
-    }
-    return out;
 }
 
 QByteArray TUopIndexStore::readStored(int id, qint64 count)

@@ -31,6 +31,8 @@ public:
     const_iterator upper_bound(qint64 pos) const;
     // The number at `pos`, added (as 0) when there is none.
     int &operator[](qint64 pos);
+    // Adds an entry past every one held (the caller knows it is).
+    void append(qint64 pos, int number) { m_items.emplace_back(pos, number); }
     void erase(qint64 pos);
     void clear() { m_items.clear(); }
     void reserve(size_t count) { m_items.reserve(count); }
@@ -88,8 +90,6 @@ private:
     };
     const TUopEntry &entryOf(int id) const { return m_entries[size_t(m_items[size_t(id)].At)]; }
 
-    // The index view's records: every number unused but those in `used`.
-    QByteArray indexRecords(const std::vector<int> &used) const;
     // The entry's bytes as the data view shows them.
     const QByteArray &payload(int id);
     QByteArray readStored(int id, qint64 count);

@@ -201,26 +201,35 @@ TEST(Gump, ShortRunsDecodeExactlyOnEveryWidth)
         return img;
     };
     std::mt19937 rng(11);
-    for (const int width : {1, 7, 15, 16, 17, 31, 33, 64, 100}) {
-        SCOPED_TRACE(width);
-        const int height = 6;
-        QList<QList<QPair<quint16, quint16>>> rows;
-        for (int y = 0; y < height; ++y) {
-            QList<QPair<quint16, quint16>> runs;
-            // The last row stops short of the width: its tail stays black.
-            const int pixels = y == height - 1 ? width / 2 : width;
-            for (int x = 0; x < pixels;) {
-                const int kind = int(rng() % 8);
-                int count = kind == 0 ? 0 : kind < 6 ? 1 + int(rng() % 16) : 17 + int(rng() % 40);
-                if (y == height - 1)
-                    count = std::min(count, pixels - x);
-                runs.append({quint16(1 + rng() % 0xFFFE), quint16(count)});
-                x += count;
+    // Mixed runs, and rows of short runs only (which the decoder takes
+    // several at a time, storing past a row's end into the rows below).
+    for (const bool shortOnly : {false, true}) {
+        for (const int width : {1, 7, 15, 16, 17, 31, 33, 64, 100, 257}) {
+            SCOPED_TRACE(width);
+            SCOPED_TRACE(shortOnly);
+            const int height = 6;
+            QList<QList<QPair<quint16, quint16>>> rows;
+            for (int y = 0; y < height; ++y) {
+                QList<QPair<quint16, quint16>> runs;
+                // The last row stops short of the width: its tail stays black.
+                const int pixels = y == height - 1 ? width / 2 : width;
+                for (int x = 0; x < pixels;) {
+                    const int kind = int(rng() % 8);
+                    int count = shortOnly ? int(rng() % 16) : kind == 0 ? 0 : kind < 6 ? 1 + int(rng() % 16) : 17 + int(rng() % 40);
+                    if (y == height - 1)
+                        count = std::min(count, pixels - x);
+                    runs.append({quint16(1 + rng() % 0xFFFE), quint16(count)});
+                    x += count;
+                }
+                // Runs past a full row are never read.
+                if (y % 2 == 0 && y != height - 1)
+                    for (int extra = 0; extra < 5; ++extra)
+                        runs.append({quint16(0x7777), quint16(1 + rng() % 15)});
+                rows.append(runs);
             }
-            rows.append(runs);
+            const QByteArray entry = gumpEntry(rows);
+            auto gump = decode(entry, width, height);
+            EXPECT_EQ(gump->Graphic, reference(entry, width, height));
         }
-        const QByteArray entry = gumpEntry(rows);
-        auto gump = decode(entry, width, height);
-        EXPECT_EQ(gump->Graphic, reference(entry, width, height));
     }
 }
