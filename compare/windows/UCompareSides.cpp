@@ -380,7 +380,10 @@ void TCompareSides::ShowPictures(const QImage &a, const QImage &b, const QString
 
 void TCompareSides::updatePictures()
 {
-    const bool mark = cbDifference->isChecked();
+    // With one side unused there is nothing to mark against: every pixel,
+    // background and all, would turn red and hide the picture itself.
+    const bool oneSide = m_pictureA.isNull() != m_pictureB.isNull();
+    const bool mark = cbDifference->isChecked() && !oneSide;
     int count = 0;
     if (mark) {
         m_shownA = MarkDifference(m_pictureA, m_pictureB, &count);
@@ -414,8 +417,11 @@ void TCompareSides::updatePictures()
             .arg(m_pictureB.width())
             .arg(m_pictureB.height());
     }();
-    lblDifference->setText(count == 0 ? QStringLiteral("The pictures are equal%1.").arg(size)
-                                      : QStringLiteral("%1 pixels differ%2.").arg(count).arg(size));
+    if (oneSide)
+        lblDifference->setText(QStringLiteral("Only one side has a picture."));
+    else
+        lblDifference->setText(count == 0 ? QStringLiteral("The pictures are equal%1.").arg(size)
+                                          : QStringLiteral("%1 pixels differ%2.").arg(count).arg(size));
 }
 
 void TCompareSides::ShowFields(const QList<TCompareField> &fields)

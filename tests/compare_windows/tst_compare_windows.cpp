@@ -338,6 +338,12 @@ private slots:
         QVERIFY(w->pnlSides->imgSideA->pixmap().isNull());
         QCOMPARE(w->pnlSides->imgSideA->text(), QStringLiteral("unused"));
         QCOMPARE(w->pnlSides->ShownB().size(), QSize(4, 3));
+        // Nothing to mark against: the picture is shown as it is.
+        QVERIFY(w->pnlSides->cbDifference->isChecked());
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < 4; ++x)
+                QVERIFY(w->pnlSides->ShownB().pixel(x, y) != TCompareSides::DifferenceColour);
+        QCOMPARE(w->pnlSides->lblDifference->text(), QStringLiteral("Only one side has a picture."));
 
         // Tile data: the changed field is marked, the others are not.
         QVERIFY(w->SelectKind(QStringLiteral("tiledata")));
