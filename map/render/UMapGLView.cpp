@@ -377,28 +377,38 @@ void TMapGLView::drawPending()
     drawDeferred();
 }
 
+void TMapGLView::bindArrays(int positionSize, const float *positions, const float *texCoords, const float *colors, const float *normals)
+{
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    glEnableClientState(GL_COLOR_ARRAY);
+    glEnableClientState(GL_NORMAL_ARRAY);
+    glVertexPointer(positionSize, GL_FLOAT, 0, positions);
+    glTexCoordPointer(2, GL_FLOAT, 0, texCoords);
+    glColorPointer(4, GL_FLOAT, 0, colors);
+    glNormalPointer(GL_FLOAT, 0, normals);
+}
+
+void TMapGLView::unbindArrays()
+{
+    glDisableClientState(GL_VERTEX_ARRAY);
+    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    glDisableClientState(GL_COLOR_ARRAY);
+    glDisableClientState(GL_NORMAL_ARRAY);
+}
+
 void TMapGLView::drawDeferred()
 {
     if (m_pending.empty())
         return;
     glEnable(GL_DEPTH_TEST);
-    glEnableClientState(GL_VERTEX_ARRAY);
-    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-    glEnableClientState(GL_COLOR_ARRAY);
-    glEnableClientState(GL_NORMAL_ARRAY);
-    glVertexPointer(3, GL_FLOAT, 0, m_pPositions.data());
-    glTexCoordPointer(2, GL_FLOAT, 0, m_pTexCoords.data());
-    glColorPointer(4, GL_FLOAT, 0, m_pColors.data());
-    glNormalPointer(GL_FLOAT, 0, m_pNormals.data());
+    bindArrays(3, m_pPositions.data(), m_pTexCoords.data(), m_pColors.data(), m_pNormals.data());
     for (auto p = m_pending.rbegin(); p != m_pending.rend(); ++p) {
         apply(p->State);
         glDrawArrays(mode(p->State.Primitive), p->First, p->Count);
         ++m_drawCalls;
     }
-    glDisableClientState(GL_VERTEX_ARRAY);
-    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-    glDisableClientState(GL_COLOR_ARRAY);
-    glDisableClientState(GL_NORMAL_ARRAY);
+    unbindArrays();
     glDisable(GL_DEPTH_TEST);
     m_pending.clear();
     m_pPositions.clear();
@@ -449,19 +459,9 @@ void TMapGLView::flush()
     // follows gets nearer depths than all before.
     drawDeferred();
     apply(m_batch);
-    glEnableClientState(GL_VERTEX_ARRAY);
-    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-    glEnableClientState(GL_COLOR_ARRAY);
-    glEnableClientState(GL_NORMAL_ARRAY);
-    glVertexPointer(2, GL_FLOAT, 0, m_positions.data());
-    glTexCoordPointer(2, GL_FLOAT, 0, m_texCoords.data());
-    glColorPointer(4, GL_FLOAT, 0, m_colors.data());
-    glNormalPointer(GL_FLOAT, 0, m_normals.data());
+    bindArrays(2, m_positions.data(), m_texCoords.data(), m_colors.data(), m_normals.data());
     glDrawArrays(mode(m_batch.Primitive), 0, count);
-    glDisableClientState(GL_VERTEX_ARRAY);
-    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-    glDisableClientState(GL_COLOR_ARRAY);
-    glDisableClientState(GL_NORMAL_ARRAY);
+    unbindArrays();
     ++m_drawCalls;
     m_positions.clear();
     m_texCoords.clear();

@@ -97,6 +97,9 @@ private:
     void flush();
     void drawPending();
     void drawDeferred();
+    // The client-side arrays of one draw; positions have 2 (x, y) or 3 (with depth) coordinates.
+    void bindArrays(int positionSize, const float *positions, const float *texCoords, const float *colors, const float *normals);
+    void unbindArrays();
     void clearDepth();
     void vertex(float x, float y);
     void clipLastQuad();
