@@ -216,6 +216,8 @@ void TfrmMapEditor::createGui()
     pbView = new TMapGLView(pnlView);
     pbView->setObjectName(QStringLiteral("pbView"));
     pbView->setMouseTracking(true);
+    // Clicked or tabbed to, the view takes the arrow keys for scrolling.
+    pbView->setFocusPolicy(Qt::StrongFocus);
     pbView->setMinimumSize(100, 100);
     pbView->installEventFilter(this);
     pbView->Resized = [this] {

@@ -252,6 +252,8 @@ private:
 
     // UMapEditorKeyboard.cpp
     bool handleKey(QKeyEvent *event);
+    // Arrow keys and Page Up/Down while the view has the focus.
+    bool scrollKey(QKeyEvent *event);
     void moveSelection(int dx, int dy);
     void elevateSelection(int delta);
     void deleteSelection();

@@ -91,6 +91,9 @@ bool TfrmMapEditor::eventFilter(QObject *watched, QEvent *event)
             viewMouseMove(static_cast<QMouseEvent *>(event));
             return false;
         }
+        // Other keys go on to the window's own (the numpad moves).
+        if (event->type() == QEvent::KeyPress && scrollKey(static_cast<QKeyEvent *>(event)))
+            return true;
         return false;
     }
     if (event->type() == QEvent::KeyPress) {

@@ -1,4 +1,5 @@
-// The map editor's keys: tool toggle, deleting, moving and raising the selection.
+// The map editor's keys: tool toggle, deleting, moving and raising the
+// selection, and scrolling the view from the keyboard.
 #include "UMapEditor.h"
 
 #include "UBlockList.h"
@@ -7,6 +8,7 @@
 
 #include <QKeyEvent>
 #include <QPushButton>
+#include <QScrollBar>
 
 namespace {
 
@@ -24,7 +26,51 @@ constexpr TMove Moves[] = {
     {Qt::Key_6, 1, -1}, {Qt::Key_7, -1, 0}, {Qt::Key_8, -1, -1}, {Qt::Key_9, 0, -1},
 };
 
+// Arrow keys scroll the map the way the key points on the screen: on the
+// isometric screen "up" is both coordinates down, as the numpad moves go.
+struct TScroll
+{
+    int Key;
+    QPoint Iso;
+    QPoint Flat;
+};
+
+constexpr TScroll Scrolls[] = {
+    {Qt::Key_Up, {-1, -1}, {0, -1}},
+    {Qt::Key_Down, {1, 1}, {0, 1}},
+    {Qt::Key_Left, {-1, 1}, {-1, 0}},
+    {Qt::Key_Right, {1, -1}, {1, 0}},
+};
+
 } // namespace
+
+bool TfrmMapEditor::scrollKey(QKeyEvent *event)
+{
+    if (!Ready || (event->modifiers() & (Qt::KeypadModifier | Qt::ControlModifier | Qt::AltModifier)))
+        return false;
+    const int key = event->key();
+    QPoint step;
+    if (key == Qt::Key_PageUp || key == Qt::Key_PageDown) {
+        step = QPoint(0, key == Qt::Key_PageUp ? -sbY->pageStep() : sbY->pageStep());
+    } else {
+        const bool iso = ViewState().View == TViewKind::ISO;
+        for (const TScroll &s : Scrolls)
+            if (s.Key == key)
+                step = iso ? s.Iso : s.Flat;
+        if (step.isNull())
+            return false;
+        // Shift takes bigger steps, a page of the scroll bars.
+        if (event->modifiers() & Qt::ShiftModifier)
+            step *= sbX->pageStep();
+    }
+    // One repaint for both bars.
+    m_scrollHandlerSuspended = true;
+    sbX->setValue(sbX->value() + step.x());
+    sbY->setValue(sbY->value() + step.y());
+    m_scrollHandlerSuspended = false;
+    Repaint();
+    return true;
+}
 
 bool TfrmMapEditor::handleKey(QKeyEvent *event)
 {

@@ -1013,6 +1013,49 @@ private slots:
         QVERIFY(e->btnSelect->isChecked());
     }
 
+    void arrowKeysScrollTheView()
+    {
+        std::unique_ptr<TfrmMapEditor> e(open(facet(64, 64, Statics(64 * 64)), 100, 100));
+        const auto at = [&] { return QPoint(e->sbX->value(), e->sbY->value()); };
+        const int page = e->sbY->pageStep();
+        QCOMPARE(e->pbView->focusPolicy(), Qt::StrongFocus);
+        e->pbView->setFocus();
+        // On the isometric screen, as the numpad moves go.
+        const struct
+        {
+            Qt::Key Key;
+            Qt::KeyboardModifiers Modifiers;
+            QPoint Iso;
+            QPoint Flat;
+        } cases[] = {
+            {Qt::Key_Right, Qt::NoModifier, {1, -1}, {1, 0}},
+            {Qt::Key_Left, Qt::NoModifier, {-1, 1}, {-1, 0}},
+            {Qt::Key_Up, Qt::NoModifier, {-1, -1}, {0, -1}},
+            {Qt::Key_Down, Qt::NoModifier, {1, 1}, {0, 1}},
+            {Qt::Key_Down, Qt::ShiftModifier, {page, page}, {0, page}},
+            {Qt::Key_PageDown, Qt::NoModifier, {0, page}, {0, page}},
+            {Qt::Key_PageUp, Qt::NoModifier, {0, -page}, {0, -page}},
+        };
+        for (const bool iso : {true, false}) {
+            (iso ? e->tbiRenderISO : e->tbiRenderFlat)->trigger();
+            for (const auto &c : cases) {
+                const QPoint before = at();
+                QTest::keyClick(e->pbView, c.Key, c.Modifiers);
+                QCOMPARE(at() - before, iso ? c.Iso : c.Flat);
+            }
+        }
+        // Scrolling stops at the map's edge.
+        e->sbX->setValue(0);
+        QTest::keyClick(e->pbView, Qt::Key_Left);
+        QCOMPARE(e->sbX->value(), 0);
+        // The numpad still moves the selection only, and other controls keep their arrow keys.
+        const QPoint before = at();
+        QTest::keyClick(e->pbView, Qt::Key_6, Qt::KeypadModifier);
+        e->cbHue->setFocus();
+        QTest::keyClick(e->cbHue, Qt::Key_Down);
+        QCOMPARE(at(), before);
+    }
+
     void copyAndPasteStatics()
     {
         const TDemoStaticTile &tree = staticTile(1);
