@@ -31,6 +31,16 @@ QRgb faded(QRgb c)
     return qRgb(255 - (255 - qRed(c)) / 4, 255 - (255 - qGreen(c)) / 4, 255 - (255 - qBlue(c)) / 4);
 }
 
+// A side's line of text (caption or counts): selectable, wrapped.
+QLabel *textLabel(const QString &name, QWidget *parent)
+{
+    auto *label = new QLabel(parent);
+    label->setObjectName(name);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    label->setWordWrap(true);
+    return label;
+}
+
 QLabel *pictureLabel(const QString &name, QWidget *parent)
 {
     auto *label = new QLabel(parent);
@@ -192,15 +202,10 @@ void TCompareSides::createGui()
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     auto *captions = new QHBoxLayout;
-    lblSideA = new QLabel(this);
-    lblSideA->setObjectName(QStringLiteral("lblSideA"));
-    lblSideB = new QLabel(this);
-    lblSideB->setObjectName(QStringLiteral("lblSideB"));
-    for (QLabel *l : {lblSideA, lblSideB}) {
-        l->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        l->setWordWrap(true);
+    lblSideA = textLabel(QStringLiteral("lblSideA"), this);
+    lblSideB = textLabel(QStringLiteral("lblSideB"), this);
+    for (QLabel *l : {lblSideA, lblSideB})
         captions->addWidget(l, 1);
-    }
     layout->addLayout(captions);
 
     pcSides = new QStackedWidget(this);
@@ -228,13 +233,9 @@ void TCompareSides::createGui()
                 if (value <= target->maximum())
                     target->setValue(value);
             });
-    lblInfoA = new QLabel(pictures);
-    lblInfoA->setObjectName(QStringLiteral("lblInfoA"));
-    lblInfoB = new QLabel(pictures);
-    lblInfoB->setObjectName(QStringLiteral("lblInfoB"));
+    lblInfoA = textLabel(QStringLiteral("lblInfoA"), pictures);
+    lblInfoB = textLabel(QStringLiteral("lblInfoB"), pictures);
     for (QLabel *l : {lblInfoA, lblInfoB}) {
-        l->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        l->setWordWrap(true);
         l->setAlignment(Qt::AlignTop | Qt::AlignLeft);
         l->hide();
     }
